@@ -1,0 +1,70 @@
+// The one interface through which the core (package, serial, isp, run) reaches
+// the operator and the platform: the status log, questions, choice dialogs,
+// the message pump and the clock.  The Qt front end implements it for the
+// real window; tests use a scripted implementation on virtual time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace isp {
+
+// One entry of a choice list: the text shown and the number attached to it.
+struct ChoiceEntry {
+    std::string text;
+    int number = 0;
+};
+
+enum class ChoiceDialog {
+    Choice,       // the device / program choice dialog (sorted list)
+    CardAddress,  // the card address dialog (list kept in the given order)
+};
+
+// One showing of a modal choice dialog, filled by the caller.
+struct ChoiceRequest {
+    ChoiceDialog dialog = ChoiceDialog::Choice;
+    std::string caption;
+    std::string info;                  // explanation text; unused by the card address dialog
+    std::vector<ChoiceEntry> entries;  // in the order added
+    int selectedIndex = -1;            // index into entries selected at start, -1 = none
+    std::string okCaption = "&Ok";
+    std::string cancelCaption = "&Cancel";
+};
+
+struct ChoiceAnswer {
+    bool ok = false;           // closed with OK (Enter or the OK button)
+    bool hasSelection = false; // an entry was selected when it closed
+    int number = 0;            // the number attached to the selected entry
+};
+
+class Operator {
+public:
+    virtual ~Operator() = default;
+
+    // Status log of the main window.
+    virtual void KwClear() = 0;
+    virtual void KwAdd(const std::string& text) = 0;
+    virtual void KwStatus(const std::string& text, int width) = 0;
+    virtual void KwProgress(int32_t position, int32_t total, int32_t minimumStep) = 0;
+
+    // Message box: information only (OK, returns false) or a Yes/No question
+    // (returns true exactly for Yes).
+    virtual bool AskOperator(const std::string& text, bool informationOnly) = 0;
+
+    // Shows a choice dialog once, modally, and reports how it was closed.
+    virtual ChoiceAnswer Choose(const ChoiceRequest& request) = 0;
+
+    // Lets the window process its pending messages.  May sleep a few
+    // milliseconds, but returns at once when wakeFd (if >= 0) becomes readable
+    // or a window event arrives, so polling loops neither spin nor lag.
+    virtual void ProcessMessages(int wakeFd) = 0;
+
+    // Millisecond tick count (wraps modulo 2^32), a blocking pause, and a
+    // uniform random number in 0 .. range-1 (0 when range is 0).
+    virtual uint32_t TickCount() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+    virtual uint32_t Random(uint32_t range) = 0;
+};
+
+}  // namespace isp

@@ -1,0 +1,47 @@
+// The operations of the serial port component that the protocol and the run
+// use.  The real port (Linux termios) implements it; tests substitute a
+// scripted device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/bytes.h"
+
+namespace isp {
+
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    // Opens the chosen port at 115200 / divisor baud with parity 'N' or 'E';
+    // false when no port is chosen or it cannot be opened.
+    virtual bool RSinit(uint16_t divisor, char parity) = 0;
+    virtual void RSdone() = 0;
+    // Takes one waiting byte; never waits.
+    virtual bool RSread(uint8_t& byte) = 0;
+    // Writes all bytes at once.
+    virtual void RSwrite(const Bytes& data) = 0;
+    // Appends to the transmit buffer (written whenever it is full) / writes it out.
+    virtual void RSadd(const Bytes& data) = 0;
+    virtual void RSflush() = 0;
+    // Reads and discards input for ms milliseconds.
+    virtual void RSclear(uint16_t ms) = 0;
+    virtual bool RSgetCTS() = 0;
+    virtual void RSsetDTR() = 0;
+    virtual void RSclrDTR() = 0;
+    virtual void RSsetRTS() = 0;
+    virtual void RSclrRTS() = 0;
+
+    // The chosen port (entry 0 of the port names); empty = none chosen.
+    virtual std::string ChosenPort() const = 0;
+    virtual void SetChosenPort(const std::string& name) = 0;
+
+    // A descriptor that becomes readable when input arrives (-1 when closed),
+    // so that waits can sleep until a byte comes.
+    virtual int WaitHandle() const = 0;
+    // The speed the line runs at now (0 when closed), for traces.
+    virtual uint32_t BaudRate() const = 0;
+};
+
+}  // namespace isp

@@ -1,0 +1,40 @@
+#include "scripted_operator.h"
+
+namespace isp::test {
+
+void ScriptedOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+    if (log.empty()) return;
+    int64_t p = total != 0 ? static_cast<int64_t>(position) * 100 / total : position;
+    if (p < 0) p = 0;
+    if (p > 100) p = 100;
+    if (p - log.back().lastPercent < minimumStep) return;
+    log.back().lastPercent = static_cast<int>(p);
+}
+
+bool ScriptedOperator::AskOperator(const std::string& text, bool informationOnly) {
+    questions.push_back(text);
+    if (informationOnly) return false;
+    if (answers.empty()) return false;
+    bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+ChoiceAnswer ScriptedOperator::Choose(const ChoiceRequest& request) {
+    choices.push_back(request);
+    if (choiceAnswers.empty()) return Cancel();
+    ChoiceAnswer a = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return a;
+}
+
+uint32_t ScriptedOperator::Random(uint32_t range) {
+    uint32_t r = 0;
+    if (!randoms.empty()) {
+        r = randoms.front();
+        randoms.pop_front();
+    }
+    return range ? r % range : 0;
+}
+
+}  // namespace isp::test
