@@ -1,0 +1,118 @@
+#include "widgets/kw_status.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace isp {
+
+QFont LogFont(int points) {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(points);
+    if (!QFontInfo(font).fixedPitch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(points);
+    }
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+TKwStatus::TKwStatus(QWidget* parent) : QWidget(parent), logFont_(LogFont(12)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TKwStatus::KwInit() {
+    logFont_ = LogFont(12);
+    KwClear();
+}
+
+void TKwStatus::SetFontSize(int points) {
+    logFont_.setPointSize(points);
+}
+
+void TKwStatus::EnsureBitmap() {
+    if (bitmap_.size() != size()) {
+        bitmap_ = QImage(size(), QImage::Format_RGB32);
+        bitmap_.fill(palette().color(QPalette::Button));
+    }
+}
+
+void TKwStatus::KwClear() {
+    EnsureBitmap();
+    QFontMetrics metrics(logFont_);
+    grid_.Clear(width(), height(), metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height());
+    bitmap_.fill(palette().color(QPalette::Button));
+    repaint();
+}
+
+void TKwStatus::KwAdd(const std::string& text) {
+    Apply(grid_.Add(text));
+}
+
+void TKwStatus::KwStatus(const std::string& text, int width) {
+    Apply(grid_.Status(text, width));
+}
+
+void TKwStatus::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+    Apply(grid_.Progress(position, total, minimumStep));
+}
+
+void TKwStatus::Apply(const StatusGrid::Change& change) {
+    if (!change.changed) return;
+    EnsureBitmap();
+    for (int i = change.firstLine; i >= 1 && i <= change.lastLine; ++i) {
+        DrawText(i, 0, grid_.Line(i));
+    }
+    if (change.partLine) DrawText(change.partLine, change.partColumn, change.partText);
+    if (change.invertLine) InvertRight(change.invertLine, change.invertPercent);
+    if (onTitle) onTitle(change.titleCaptionOnly, change.titleTail);
+    repaint();
+}
+
+void TKwStatus::DrawText(int line, int column, const std::string& text) {
+    if (text.empty()) return;  // empty lines draw nothing
+    const int cw = grid_.CharWidth();
+    const int lh = grid_.LineHeight();
+    const int y = (line - 1) * lh;
+    QPainter painter(&bitmap_);
+    // Nothing is drawn right of the last column, even by an overhanging glyph.
+    painter.setClipRect(0, 0, grid_.Columns() * cw, bitmap_.height());
+    painter.fillRect(column * cw, y, static_cast<int>(text.size()) * cw, lh,
+                     palette().color(QPalette::Button));
+    painter.setFont(logFont_);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    const int baseline = y + QFontMetrics(logFont_).ascent();
+    // One glyph per cell keeps the grid exact whatever the font's advances.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        painter.drawText(QPoint((column + static_cast<int>(i)) * cw, baseline),
+                         QString(QChar(static_cast<unsigned char>(text[i]))));
+    }
+}
+
+void TKwStatus::InvertRight(int line, int percent) {
+    const int lh = grid_.LineHeight();
+    const int y0 = (line - 1) * lh;
+    const int x0 = bitmap_.width() * percent / 100;
+    for (int y = std::max(y0, 0); y < y0 + lh && y < bitmap_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bitmap_.scanLine(y));
+        for (int x = x0; x < bitmap_.width(); ++x) row[x] ^= 0x00FFFFFFu;
+    }
+}
+
+void TKwStatus::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (bitmap_.isNull()) {
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+    } else {
+        painter.drawImage(0, 0, bitmap_);
+    }
+}
+
+}  // namespace isp

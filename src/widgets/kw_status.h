@@ -1,0 +1,54 @@
+// The status log control: the text grid drawn into a bitmap of the control's
+// size, with opaque character cells in the button-face colour and the
+// progress bar made by inverting pixels.  Every change repaints at once, so
+// it shows even while a long step runs inside a click handler.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "widgets/status_grid.h"
+
+namespace isp {
+
+class TKwStatus : public QWidget {
+  public:
+    explicit TKwStatus(QWidget* parent = nullptr);
+
+    // Sets the log font (monospaced, 12 points) and clears the log.
+    void KwInit();
+    // Changes the point size of the log font; takes effect at the next KwClear.
+    void SetFontSize(int points);
+    void KwClear();
+    void KwAdd(const std::string& text);
+    void KwStatus(const std::string& text, int width);
+    void KwProgress(int32_t position, int32_t total, int32_t minimumStep);
+
+    const StatusGrid& Grid() const { return grid_; }
+    StatusGrid& Grid() { return grid_; }
+    const QImage& Bitmap() const { return bitmap_; }
+
+    // Receives the application title implied by each change: the text after
+    // the caption, or captionOnly when the title is the caption alone.
+    std::function<void(bool captionOnly, const std::string& tail)> onTitle;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void EnsureBitmap();
+    void Apply(const StatusGrid::Change& change);
+    void DrawText(int line, int column, const std::string& text);
+    void InvertRight(int line, int percent);
+
+    StatusGrid grid_;
+    QImage bitmap_;
+    QFont logFont_;
+};
+
+// The log font: "Courier New" where installed, else the system's monospaced font.
+QFont LogFont(int points);
+
+}  // namespace isp
