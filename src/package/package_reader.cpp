@@ -1,0 +1,229 @@
+#include "package/package_reader.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "config/settings.h"
+#include "package/device_step.h"
+#include "package/device_table.h"
+#include "package/factory_marker.h"
+#include "package/package_scrambler.h"
+#include "platform/resources.h"
+
+namespace isp {
+namespace {
+
+// The executable, open for reading while one load walks it.
+class PackageFile {
+  public:
+    explicit PackageFile(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+            size_ = static_cast<uint64_t>(st.st_size);
+        else
+            Close();
+    }
+    ~PackageFile() { Close(); }
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    uint64_t Size() const { return size_; }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// Reads exactly n bytes at offset; false on any error or short read.
+bool ReadAt(int fd, uint64_t offset, uint8_t* buffer, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The full path of the executable, as the label's owner reports it.
+std::string FullPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return Cut255(resolved);
+    return Cut255(path);
+}
+
+// Identifies the loaded program; returns the version part of its label and
+// sets DeviceCode and ImageDeviceCode when a header names the device.
+std::string IdentifyLoadedProgram(PackageState& s) {
+    std::size_t offset = 0;
+    const uint8_t* image = s.ProgramImage.data();
+    if (HeaderOffset(s.ImageKind, offset)) {
+        s.ProgramVersion = ParseHeader(image + offset);
+    } else {
+        const std::size_t n = ProgramLength(s.ImageKind);
+        const uint16_t checksum = LegacyChecksum(image + n - 128);
+        const Bytes text(reinterpret_cast<const char*>(image + n - 192), kHeaderSize);
+        const LegacyIdentity id = IdentifyLegacy(text, checksum);
+        s.ProgramVersion = id.record;
+        s.File24MHz = id.clock24MHz;
+    }
+    if (s.ProgramVersion.kind == VersionRecord::kHeader) {
+        s.DeviceCode = s.ProgramVersion.device;
+        s.ImageDeviceCode = s.ProgramVersion.device;
+    }
+    return VersionPart(s.ProgramVersion);
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+PackageEnvironment PackageEnvironment::ForProcess(int argc, const char* const* argv) {
+    PackageEnvironment env;
+    for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
+    // Without /proc the program's own file is found through argv[0].
+    if (::access(env.executablePath.c_str(), R_OK) != 0 && argc > 0 && argv[0] != nullptr)
+        env.executablePath = argv[0];
+    env.markerFilePath = DefaultFactoryMarkerPath();
+    return env;
+}
+
+LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k) {
+    LinkLocation link;
+    if (k == 0) {
+        link.status = LinkStatus::EndOfChain;
+        return link;
+    }
+    const uint32_t mask = config::Settings().lengthMask;
+    uint64_t position = fileSize;
+    for (uint32_t pass = 1; pass <= k; ++pass) {
+        uint8_t masked[4];
+        if (position < 4 || !ReadAt(fd, position - 4, masked, 4)) return link;
+        const uint32_t d = ReadLe32(masked) ^ mask;
+        // The terminator ends the chain wherever it is met: there are no
+        // links behind it, only the executable itself.
+        if (d == 0) {
+            link.status = LinkStatus::EndOfChain;
+            return link;
+        }
+        // Each step moves strictly backwards and stays inside the file, so a
+        // crafted length can neither reach before the start nor loop.
+        if (d > position - 4) return link;
+        position -= 4 + static_cast<uint64_t>(d);
+        link.length = d;
+    }
+    link.status = LinkStatus::Found;
+    link.offset = position;
+    return link;
+}
+
+LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op,
+                    const std::string& resourceName, int32_t length) {
+    s.ImageKind = ImageKind::None;
+    s.ManualDevice = false;
+    bool failed = false;
+    Bytes stored;  // the stored bytes of the program: scrambled data and sum
+    const bool fromResource = !resourceName.empty();
+
+    if (fromResource) {
+        s.DeviceCode = 0;
+        s.Lver.clear();
+        s.LoadedPath.clear();
+        s.CardAddress = 255;
+        const uint32_t L = length > 0 ? static_cast<uint32_t>(length) : 0;
+        s.ImageKind = KindFromLinkLength(L);
+        Bytes resource;
+        if (!FindResource(Cut255(resourceName), resource) || s.ImageKind == ImageKind::None ||
+            resource.size() < L)
+            failed = true;
+        else
+            stored = resource.substr(0, L);
+    } else {
+        s.CardAddress = 255;
+        PackageFile file(env.executablePath);
+        LinkLocation link;
+        if (file.IsOpen()) link = FindLink(file.Fd(), file.Size(), s.ProgramIndex);
+        if (link.status == LinkStatus::EndOfChain) {
+            s.ProgramIndex = 0;
+            return LoadResult::NoProgram;
+        }
+        s.DeviceCode = 0;
+        s.ImageDeviceCode = 0;
+        s.Lver.clear();
+        op.KwClear();
+        if (link.status != LinkStatus::Found) {
+            failed = true;
+        } else {
+            s.ImageKind = KindFromLinkLength(link.length);
+            // An unrecognised length is never read.
+            if (s.ImageKind == ImageKind::None) {
+                failed = true;
+            } else {
+                stored.resize(link.length);
+                failed = !ReadAt(file.Fd(), link.offset, reinterpret_cast<uint8_t*>(&stored[0]),
+                                 stored.size());
+            }
+        }
+    }
+
+    // The kind bounds the length to at most the image size plus the sum.
+    if (!failed)
+        failed = !DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                                    s.ProgramImage.data());
+    if (failed) {
+        s.ProgramIndex = 0;
+        s.Lver = kFileReadError;
+        return LoadResult::Failed;
+    }
+
+    const std::string versionPart = IdentifyLoadedProgram(s);
+    if (!SettleDevice(s, env, op)) return LoadResult::Cancelled;
+    s.ProgramInfo = WithoutTrailingBlanks(ProgramInfoFor(s, versionPart));
+    s.Lver = s.ProgramInfo;
+    if (!fromResource) s.LoadedPath = FullPath(env.executablePath);
+    return LoadResult::Loaded;
+}
+
+LoadResult ReadFiles(PackageState& s, const PackageEnvironment& env, Operator& op) {
+    s.ProgramList.clear();
+    s.ProgramIndex = 0;
+    LoadResult result;
+    do {
+        ++s.ProgramIndex;  // wraps to 0 after 65535, which ends the walk
+        if (s.ProgramIndex == 0) {
+            result = LoadResult::NoProgram;
+            break;
+        }
+        result = OpenFile(s, env, op, "", 0);
+        if (s.ProgramIndex != 0) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%2u", static_cast<unsigned>(s.ProgramIndex));
+            std::string line = std::string(number) + ": " + s.Lver;
+            if (IsW78E365Variant(s.ImageDeviceCode)) line += " (W78E365)";
+            const std::size_t crlf = line.find("\r\n");
+            if (crlf != std::string::npos) line.erase(crlf, 2);
+            s.ProgramList.push_back(Cut255(line));
+        }
+    } while (s.ProgramIndex != 0);
+    s.MultiProgram = s.ProgramList.size() > 1;
+    return result;
+}
+
+}  // namespace isp

@@ -1,0 +1,77 @@
+// Loading programs from the package appended to the executable, or from a
+// data resource, and listing the package.
+//
+// The package is a chain of links read from the end of the file backwards:
+// the last 4 bytes are the masked length L of link 1, the L bytes before
+// them its data (scrambled program, then the stored sum), the 4 bytes before
+// that the masked length of link 2, and so on, until a masked length that
+// decodes to 0 ends the chain.  Program k is link k.
+//
+// Usage:
+//   PackageState state;
+//   PackageEnvironment env = PackageEnvironment::ForProcess(argc, argv);
+//   ReadFiles(state, env, op);            // state.ProgramList, state.MultiProgram
+//   state.ProgramIndex = 1;
+//   OpenFile(state, env, op, "", 0);      // loads program 1; label text in state.Lver
+//   OpenFile(state, env, op, "CELLIOS", 32772);   // the module update resource
+//
+// Callers look at state.ProgramIndex (0 after a failed load or when there is
+// no such program), state.LoadedPath (set only by a complete load from the
+// package) and state.DeviceCode; the returned LoadResult says the same in
+// one word.  No exception leaves these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/package_state.h"
+#include "platform/operator.h"
+
+namespace isp {
+
+constexpr const char* kFileReadError = "File read error";
+
+// Where loads read from and what the command line asked for.
+struct PackageEnvironment {
+    std::string executablePath = "/proc/self/exe";  // the file that carries the package
+    std::vector<std::string> arguments;             // command-line arguments after the program
+    std::string markerFilePath;                     // the factory marker file
+    // False: a program whose header names no device is not asked about; it
+    // gets "???" as its device name (used by tools that list packages).
+    bool askForDevice = true;
+
+    // The running program: /proc/self/exe, argv[1..], the marker file from
+    // the environment (ISP_MARKER_FILE) or its default.
+    static PackageEnvironment ForProcess(int argc, const char* const* argv);
+};
+
+enum class LoadResult {
+    NoProgram,  // the package has no program at ProgramIndex; nothing else changed
+    Failed,     // read error, unknown length or sum mismatch: "File read error"
+    Cancelled,  // the operator cancelled the device choice; the label stays empty
+    Loaded,     // the program is in ProgramImage and identified
+};
+
+// Loads one program: from the package at state.ProgramIndex when
+// resourceName is empty, else from the resource of that name and the given
+// stored length.
+LoadResult OpenFile(PackageState& state, const PackageEnvironment& env, Operator& op,
+                    const std::string& resourceName, int32_t length);
+
+// Loads every program of the package in turn and builds state.ProgramList
+// and state.MultiProgram.  Returns the result of the load that ended the
+// walk: NoProgram at the end of the chain, Failed when a damaged link ended
+// it (that link and all behind it are not listed).
+LoadResult ReadFiles(PackageState& state, const PackageEnvironment& env, Operator& op);
+
+// Finding link k in a file of the given contents; exposed for tools and tests.
+enum class LinkStatus { Found, EndOfChain, ReadError };
+struct LinkLocation {
+    LinkStatus status = LinkStatus::ReadError;
+    uint64_t offset = 0;  // first data byte of the link
+    uint32_t length = 0;  // LinkLength: program bytes plus the 4-byte sum
+};
+LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k);
+
+}  // namespace isp
