@@ -27,10 +27,8 @@ struct LinkScrambler {
         if (!scrambling) return r;
         const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF,
                       k3 = key >> 24;
-        uint8_t p = static_cast<uint8_t>((static_cast<uint8_t>(
-                                              static_cast<uint8_t>(r - k3) ^ k2) -
-                                          k1) ^
-                                         k0);
+        uint8_t p = static_cast<uint8_t>(
+            (static_cast<uint8_t>(static_cast<uint8_t>(r - k3) ^ k2) - k1) ^ k0);
         key = Advance(key, p);
         return p;
     }

@@ -1,0 +1,78 @@
+// The link to the boot loader of one device: wait timing and the frame layer
+// (PumpTick, AwaitByte, RecvByte, SendPacket, AskOperator) and the command
+// layer (SendCommand, ExecCommand, SyncLink, SetTiming, WaitQuiet).  It holds
+// references only: the operator gives time, messages and questions, the serial
+// line the bytes, LinkState the process-wide flags, LinkContext the device.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "isp/link_context.h"
+#include "isp/link_state.h"
+#include "isp/link_trace.h"
+#include "platform/bytes.h"
+#include "platform/operator.h"
+#include "serial/serial_line.h"
+
+namespace isp {
+
+class IspLink {
+  public:
+    // tracePath: the trace file; nullopt reads ISP_TRACE (once, here).
+    IspLink(Operator& op, SerialLine& line, LinkState& state, const LinkContext& context,
+            std::optional<std::string> tracePath = std::nullopt);
+    ~IspLink();
+    IspLink(const IspLink&) = delete;
+    IspLink& operator=(const IspLink&) = delete;
+
+    Operator& Op() { return op_; }
+    SerialLine& Line() { return line_; }
+    LinkState& State() { return state_; }
+    const LinkContext& Context() const { return context_; }
+    LinkTrace& Trace() { return trace_; }
+
+    // Keeps time: counts WaitBudget down by the elapsed time (50 to 180 ms per
+    // counting call) and raises AbortFlag when it runs out; lets the window
+    // process its messages on the calls that count nothing.
+    void PumpTick();
+    // Polls the port once and delivers the oldest received byte, if any.
+    bool RecvByte(uint8_t& byte);
+    // The standard one-byte wait within the armed WaitBudget: ends on a byte,
+    // on AbortFlag, or once WaitBudget is below 200.
+    bool AwaitByte(uint8_t& byte);
+    void ArmWait(uint32_t ms) { state_.WaitBudget = ms; }
+    // Puts one packet on the line, raw or inside a HexFrame.
+    void SendPacket(const Bytes& packet);
+    bool AskOperator(const std::string& text, bool informationOnly);
+
+    uint8_t ScrambleByte(uint8_t p) { return state_.scrambler.ScrambleByte(p); }
+    // Frames, scrambles and sends one command; awaits nothing.
+    void SendCommand(const Bytes& command);
+    // Sends the command until it is acknowledged with "+", asking the operator
+    // after every four failed attempts; returns on "+" or with AbortFlag set.
+    void ExecCommand(const Bytes& command, bool longWait = false);
+    // Resets the boot loader's receiver and hands it a new LinkKey.
+    void SyncLink();
+    // Tells the boot loader the timing count of the next memory operation.
+    void SetTiming(uint16_t count);
+    // Waits until nothing has arrived for about one second, or AbortFlag.
+    void WaitQuiet();
+
+    // RecvByte calls of the drain after the retry question.
+    static constexpr uint32_t kDrainCalls = 65536;
+
+  private:
+    int WakeHandle();
+
+    Operator& op_;
+    SerialLine& line_;
+    LinkState& state_;
+    const LinkContext& context_;
+    LinkTrace trace_;
+    uint32_t resyncIncrement_;
+    int readyPipe_[2] = {-1, -1};  // always readable: the pump must not sleep
+};
+
+}  // namespace isp

@@ -1,0 +1,41 @@
+// An operator for unattended and console use, without a window: the status
+// log goes to a stream, questions are answered No, choices are cancelled, and
+// the message pump sleeps until the serial line has input or a few
+// milliseconds pass, so waiting loops neither spin nor lag.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/operator.h"
+
+namespace isp {
+
+class ConsoleOperator : public Operator {
+  public:
+    // Longest sleep of one ProcessMessages call.
+    static constexpr int kPumpSleepMs = 5;
+
+    explicit ConsoleOperator(std::ostream& out);
+
+    void KwClear() override;
+    void KwAdd(const std::string& text) override;
+    void KwStatus(const std::string& text, int width) override;
+    void KwProgress(int32_t position, int32_t total, int32_t minimumStep) override;
+
+    // Shows the text; an information box returns false, a question counts as No.
+    bool AskOperator(const std::string& text, bool informationOnly) override;
+    ChoiceAnswer Choose(const ChoiceRequest& request) override;
+
+    void ProcessMessages(int wakeFd) override;
+    uint32_t TickCount() override;
+    void Sleep(uint32_t ms) override;
+    uint32_t Random(uint32_t range) override;
+
+  private:
+    std::ostream& out_;
+    std::string line_;  // text of the current log line
+    int lastPercent_ = -100;
+};
+
+}  // namespace isp
