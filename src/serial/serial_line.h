@@ -11,7 +11,7 @@
 namespace isp {
 
 class SerialLine {
-public:
+  public:
     virtual ~SerialLine() = default;
 
     // Opens the chosen port at 115200 / divisor baud with parity 'N' or 'E';

@@ -1,0 +1,78 @@
+#include "serial/kw_rs.h"
+
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "serial/port_names.h"
+
+namespace isp::serial {
+
+namespace {
+
+constexpr int kWidth = 98;
+constexpr int kHeight = 124;
+constexpr int kButtonLeft = 8;
+constexpr int kButtonTop = 8;
+constexpr int kButtonStep = 18;
+constexpr int kButtonWidth = 64;
+constexpr int kButtonHeight = 17;
+constexpr int kScrollMargin = 8;
+
+QString Text(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+TKwRS::TKwRS(Operator& op, QWidget* parent, PortEnvironment env)
+    : QScrollArea(parent), port_(op, std::move(env)) {}
+
+void TKwRS::KwInit() {
+    port_.KwInit();
+    const int count = port_.PortCount;
+
+    resize(kWidth, kHeight);
+    setWindowTitle(QString());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setTracking(true);
+
+    content_ = new QWidget;
+    std::vector<std::string> names(port_.PortNames.begin() + 1,
+                                   port_.PortNames.begin() + 1 + count);
+    std::vector<std::string> captions = AcceleratorCaptions(names);
+    for (int i = 0; i <= count; ++i) {
+        auto* button =
+            new QRadioButton(i == 0 ? QStringLiteral("&none") : Text(captions[i - 1]), content_);
+        button->setGeometry(kButtonLeft, kButtonTop + kButtonStep * i, kButtonWidth, kButtonHeight);
+        if (i > 0) button->setToolTip(Text(port_.DevicePathOf(port_.PortNames[i])));
+        connect(button, &QRadioButton::clicked, this, &TKwRS::PortClick);
+        PortButtons[i] = button;
+    }
+    const int lastBottom = kButtonTop + kButtonStep * count + kButtonHeight;
+    content_->resize(kButtonLeft + kButtonWidth, lastBottom + kScrollMargin);
+    setWidget(content_);  // the scroll area owns the content from here
+    PortButtons[0]->setChecked(true);
+}
+
+void TKwRS::CheckAvail(bool skip) {
+    std::vector<bool> available = port_.CheckAvail(skip);
+    for (int i = 1; i <= port_.PortCount; ++i) PortButtons[i]->setEnabled(available[i]);
+}
+
+void TKwRS::ForgetPort() {
+    if (PortButtons[0]) PortButtons[0]->setChecked(true);
+    port_.SetChosenPort(std::string());
+}
+
+void TKwRS::PortClick() {
+    port_.SetChosenPort(std::string());
+    for (int i = 1; i <= port_.PortCount; ++i) {
+        if (PortButtons[i]->isChecked()) {
+            port_.SetChosenPort(port_.PortNames[i]);
+            break;
+        }
+    }
+}
+
+}  // namespace isp::serial

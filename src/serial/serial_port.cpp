@@ -1,0 +1,201 @@
+#include "serial/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "serial/line_settings.h"
+#include "serial/port_discovery.h"
+#include "serial/port_names.h"
+
+namespace isp::serial {
+
+namespace {
+
+// Errors after which the descriptor will never work again.
+bool DeviceGone(int err) {
+    return err == EIO || err == ENODEV || err == ENXIO || err == EPIPE;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SerialPort::SerialPort(Operator& op, PortEnvironment env) : op_(op), env_(std::move(env)) {}
+
+SerialPort::~SerialPort() {
+    RSdone();
+}
+
+void SerialPort::KwInit() {
+    RSdone();  // never leave a descriptor or lock behind
+    OutCount = 0;
+    std::vector<std::string> names = DiscoverPorts(env_);
+    SortPortNames(names);
+    PortCount = static_cast<int>(std::min<std::size_t>(names.size(), kMaxPorts));
+    for (auto& name : PortNames) name.clear();
+    for (int i = 1; i <= PortCount; ++i) PortNames[i] = Cut255(names[i - 1]);
+    PortNames[0].clear();
+}
+
+std::vector<bool> SerialPort::CheckAvail(bool skip) {
+    std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
+    for (int i = 1; i <= PortCount; ++i) {
+        available[i] = skip || OpenPort(PortNames[i], 1, 'N');
+        RSdone();
+    }
+    return available;
+}
+
+std::string SerialPort::DevicePathOf(const std::string& name) const {
+    return serial::DevicePathOf(name, env_);
+}
+
+bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
+    RSdone();
+    if (divisor == 0) return false;
+    std::string path = DevicePathOf(name);
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!::isatty(fd) || !lock_.Acquire(fd, path, env_.lockDir)) {
+        ::close(fd);
+        return false;
+    }
+    baud_ = 115200u / divisor;
+    ApplyLineSettings(fd, baud_, parity);  // a port whose settings fail still counts as open
+    PortHandle = fd;
+    return true;
+}
+
+bool SerialPort::RSinit(uint16_t divisor, char parity) {
+    if (PortNames[0].empty()) return false;
+    return OpenPort(PortNames[0], divisor, parity);
+}
+
+void SerialPort::RSdone() {
+    if (PortHandle == kInvalidHandle) return;
+    lock_.Release();
+    ::close(PortHandle);
+    PortHandle = kInvalidHandle;
+}
+
+void SerialPort::DeviceLost() {
+    RSdone();
+}
+
+bool SerialPort::RSread(uint8_t& byte) {
+    if (PortHandle == kInvalidHandle) return false;
+    int waiting = 0;
+    if (::ioctl(PortHandle, FIONREAD, &waiting) != 0) {
+        if (DeviceGone(errno)) DeviceLost();
+        return false;
+    }
+    if (waiting <= 0) {
+        // A hung-up tty reports an empty queue but keeps polling readable.
+        pollfd p{PortHandle, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) DeviceLost();
+        return false;
+    }
+    ssize_t n = ::read(PortHandle, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0 || (n < 0 && DeviceGone(errno))) DeviceLost();
+    return false;
+}
+
+void SerialPort::WriteAll(const uint8_t* data, std::size_t size) {
+    // Ten bits a byte, twice the time the line needs, and two seconds more.
+    int64_t budget = 2000 + static_cast<int64_t>(size) * 20000 / (baud_ ? baud_ : 1);
+    int64_t deadline = NowMs() + budget;
+    std::size_t done = 0;
+    while (done < size && PortHandle != kInvalidHandle) {
+        ssize_t n = ::write(PortHandle, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (DeviceGone(errno)) DeviceLost();
+            return;  // the rest is lost
+        }
+        int64_t left = deadline - NowMs();
+        if (left <= 0) return;
+        pollfd p{PortHandle, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) > 0 &&
+            (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            DeviceLost();
+            return;
+        }
+    }
+}
+
+void SerialPort::RSwrite(const Bytes& data) {
+    if (PortHandle == kInvalidHandle || data.empty()) return;
+    WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
+void SerialPort::RSadd(const Bytes& data) {
+    if (PortHandle == kInvalidHandle) return;
+    for (char c : data) {
+        if (OutCount >= kOutBufferSize) {
+            RSflush();
+            if (PortHandle == kInvalidHandle) return;  // lost in that write: drop the rest
+        }
+        OutBuffer[OutCount++] = static_cast<uint8_t>(c);
+    }
+}
+
+void SerialPort::RSflush() {
+    if (PortHandle == kInvalidHandle || OutCount == 0) return;
+    WriteAll(OutBuffer.data(), OutCount);
+    OutCount = 0;
+}
+
+void SerialPort::RSclear(uint16_t ms) {
+    const uint16_t start = static_cast<uint16_t>(op_.TickCount());
+    uint16_t elapsed;
+    do {
+        uint8_t scratch;
+        if (!RSread(scratch)) op_.ProcessMessages(PortHandle);
+        elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
+    } while (elapsed < ms);
+}
+
+bool SerialPort::RSgetCTS() {
+    if (PortHandle == kInvalidHandle) return false;
+    int status = 0;
+    if (::ioctl(PortHandle, TIOCMGET, &status) != 0) return false;
+    return (status & TIOCM_CTS) != 0;
+}
+
+void SerialPort::ModemLines(bool set, int bits) {
+    if (PortHandle == kInvalidHandle) return;
+    ::ioctl(PortHandle, set ? TIOCMBIS : TIOCMBIC, &bits);  // unsupported on a pty: ignored
+}
+
+void SerialPort::RSsetDTR() {
+    ModemLines(true, TIOCM_DTR);
+}
+void SerialPort::RSclrDTR() {
+    ModemLines(false, TIOCM_DTR);
+}
+void SerialPort::RSsetRTS() {
+    ModemLines(true, TIOCM_RTS);
+}
+void SerialPort::RSclrRTS() {
+    ModemLines(false, TIOCM_RTS);
+}
+
+void SerialPort::SetChosenPort(const std::string& name) {
+    PortNames[0] = Cut255(name);
+}
+
+}  // namespace isp::serial

@@ -1,0 +1,88 @@
+// The serial port component without its window side: the port list, the
+// chosen port, the one open port and its transmit buffer, on Linux ttys.
+// The Qt component TKwRS shows the list as radio buttons and hands this
+// object to everything that talks to a device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/operator.h"
+#include "serial/port_environment.h"
+#include "serial/port_lock.h"
+#include "serial/serial_line.h"
+
+namespace isp::serial {
+
+class SerialPort : public SerialLine {
+  public:
+    static constexpr int kMaxPorts = 255;
+    static constexpr std::size_t kOutBufferSize = 1024;
+    static constexpr int kInvalidHandle = -1;
+
+    // The operator lets the window process messages while RSclear waits and
+    // supplies its clock.
+    explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess());
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Port list: entry 0 is the chosen port, entries 1 .. PortCount the
+    // listed ports in list order.
+    std::array<std::string, kMaxPorts + 1> PortNames;
+    int PortCount = 0;
+    // The open port's descriptor, or kInvalidHandle.
+    int PortHandle = kInvalidHandle;
+    std::array<uint8_t, kOutBufferSize> OutBuffer{};
+    uint16_t OutCount = 0;
+
+    // Forgets any open handle without closing it, empties the transmit buffer,
+    // and builds the sorted port list with no port chosen.
+    void KwInit();
+    // For each listed port 1 .. PortCount, whether it opens at 115200 baud
+    // (every port when skip); no port is left open.  Entry 0 is unused.
+    std::vector<bool> CheckAvail(bool skip);
+    // Opens the port of that name (closing any open one first).
+    bool OpenPort(const std::string& name, uint16_t divisor, char parity);
+
+    // SerialLine
+    bool RSinit(uint16_t divisor, char parity) override;
+    void RSdone() override;
+    bool RSread(uint8_t& byte) override;
+    void RSwrite(const Bytes& data) override;
+    void RSadd(const Bytes& data) override;
+    void RSflush() override;
+    void RSclear(uint16_t ms) override;
+    bool RSgetCTS() override;
+    void RSsetDTR() override;
+    void RSclrDTR() override;
+    void RSsetRTS() override;
+    void RSclrRTS() override;
+    std::string ChosenPort() const override { return PortNames[0]; }
+    void SetChosenPort(const std::string& name) override;
+    int WaitHandle() const override { return PortHandle; }
+    uint32_t BaudRate() const override { return PortHandle == kInvalidHandle ? 0 : baud_; }
+
+    // The device a port name opens, for showing to the operator.
+    std::string DevicePathOf(const std::string& name) const;
+    const PortEnvironment& Environment() const { return env_; }
+
+  private:
+    // Writes every byte, waiting for the driver to take the rest when it
+    // accepts a piece; gives up after a time the line speed cannot explain.
+    void WriteAll(const uint8_t* data, std::size_t size);
+    // Closes a port whose device has gone (an unplugged adapter, a closed
+    // pseudo-terminal master), so later calls do nothing and waits no longer
+    // wake on the dead descriptor.
+    void DeviceLost();
+    void ModemLines(bool set, int bits);
+
+    Operator& op_;
+    PortEnvironment env_;
+    PortLock lock_;
+    uint32_t baud_ = 0;
+};
+
+}  // namespace isp::serial

@@ -1,0 +1,308 @@
+// The port operations over pseudo-terminal pairs: the tool opens the far end
+// through a port directory, the test plays the device on the master.
+#include "serial/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/clock.h"
+#include "pty_pair.h"
+#include "scripted_operator.h"
+#include "serial/line_settings.h"
+
+namespace isp::serial {
+namespace {
+
+using test::PollOperator;
+using test::PortDir;
+using test::PtyPair;
+
+class SerialPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.Link("COM1", device.farEnd());
+        dir.Link("COM2", other.farEnd());
+        env.portDir = dir.path();
+        env.lockDir.clear();
+        port = std::make_unique<SerialPort>(op, env);
+        port->KwInit();
+    }
+    bool Open(const std::string& name, uint16_t divisor = 1, char parity = 'N') {
+        port->SetChosenPort(name);
+        return port->RSinit(divisor, parity);
+    }
+    std::string ReadAll() {
+        std::string got;
+        uint8_t b;
+        while (port->RSread(b)) got += static_cast<char>(b);
+        return got;
+    }
+
+    PtyPair device, other;
+    PortDir dir;
+    PortEnvironment env;
+    PollOperator op;
+    std::unique_ptr<SerialPort> port;
+};
+
+TEST_F(SerialPortTest, EverySpeedOfTheTableReachesTheLine) {
+    // A pseudo-terminal always shows 8 bits without parity, so parity 'E' is
+    // checked on the composed settings in line_settings_test.
+    struct Case {
+        uint16_t divisor;
+        uint32_t baud;
+    };
+    const Case cases[] = {{1, 115200}, {2, 57600}, {3, 38400}, {4, 28800}, {6, 19200},
+                          {12, 9600},  {18, 6400}, {24, 4800}, {48, 2400}, {96, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        ASSERT_TRUE(Open("COM1", c.divisor, 'N'));
+        EXPECT_EQ(port->BaudRate(), c.baud);
+        auto s = ReadLineSettings(device.master());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->outputBaud, c.baud);
+        EXPECT_EQ(s->inputBaud, c.baud);
+        EXPECT_EQ(s->parity, 'N');
+        EXPECT_EQ(s->dataBits, 8);
+        EXPECT_EQ(s->stopBits, 1);
+        EXPECT_FALSE(s->hardwareFlow);
+        EXPECT_FALSE(s->softwareFlow);
+        EXPECT_TRUE(s->raw);
+        EXPECT_TRUE(s->receiverOn);
+        EXPECT_TRUE(s->ignoresModem);
+    }
+}
+
+TEST_F(SerialPortTest, UnknownParityStillOpensButDivisorZeroDoesNot) {
+    ASSERT_TRUE(Open("COM1", 1, 'N'));
+    EXPECT_TRUE(Open("COM1", 2, 'X'));  // settings refused, port open all the same
+    EXPECT_GE(port->WaitHandle(), 0);
+    EXPECT_FALSE(Open("COM1", 0, 'N'));
+    EXPECT_EQ(port->WaitHandle(), -1);
+}
+
+TEST_F(SerialPortTest, ReadsOneWaitingByteAtATimeInOrder) {
+    ASSERT_TRUE(Open("COM1"));
+    uint8_t b = 0;
+    EXPECT_FALSE(port->RSread(b));
+    device.Send(std::string("\x00\xff\x10?", 4));
+    EXPECT_EQ(ReadAll(), std::string("\x00\xff\x10?", 4));
+    EXPECT_FALSE(port->RSread(b));
+}
+
+TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
+    ASSERT_TRUE(Open("COM1"));
+    std::string sent;
+    for (int i = 0; i < 1024; ++i) {
+        std::string piece(1, static_cast<char>(i * 7));
+        port->RSadd(piece);
+        sent += piece;
+    }
+    EXPECT_EQ(port->OutCount, 1024);
+    EXPECT_EQ(device.Drain(), "");
+    port->RSadd(std::string(1, 'x'));
+    EXPECT_EQ(device.Drain(), sent);
+    EXPECT_EQ(port->OutCount, 1);
+    std::string rest(475, 'r');
+    port->RSadd(rest);
+    EXPECT_EQ(device.Drain(), "");
+    port->RSflush();
+    EXPECT_EQ(device.Drain(), "x" + rest);
+    EXPECT_EQ(port->OutCount, 0);
+    port->RSflush();
+    port->RSadd("");
+    EXPECT_EQ(device.Drain(), "");
+}
+
+TEST_F(SerialPortTest, LargeWriteReachesTheDeviceWhenTakenInPieces) {
+    ASSERT_TRUE(Open("COM1"));
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data += static_cast<char>(i % 251);
+    std::string got;
+    std::thread reader([&] { got = device.Receive(data.size(), 2000); });
+    port->RSwrite(data);
+    reader.join();
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+}
+
+TEST_F(SerialPortTest, ClearWaitsRealTimeDiscardsInputAndSleeps) {
+    ASSERT_TRUE(Open("COM1"));
+    device.Send("before");
+    op.pumpArg = &device;
+    static int pumps;
+    pumps = 0;
+    op.onPump = [](void* d) {
+        if (++pumps == 3) static_cast<PtyPair*>(d)->Send("during");
+    };
+    const uint32_t start = platform::TickCount();
+    const double cpuStart = test::CpuMs();
+    port->RSclear(100);
+    const uint32_t wall = platform::TickCount() - start;
+    const double cpu = test::CpuMs() - cpuStart;
+    op.onPump = nullptr;
+    EXPECT_GE(wall, 100u);
+    EXPECT_LT(cpu, wall * 0.5) << "RSclear must sleep while it waits";
+    EXPECT_EQ(ReadAll(), "");
+}
+
+TEST_F(SerialPortTest, ClearOfZeroDiscardsAtMostOneByte) {
+    ASSERT_TRUE(Open("COM1"));
+    device.Send("abc");
+    port->RSclear(0);
+    EXPECT_EQ(ReadAll(), "bc");
+}
+
+TEST_F(SerialPortTest, InitWithoutChosenPortKeepsTheOpenPort) {
+    ASSERT_TRUE(Open("COM1"));
+    port->SetChosenPort("");
+    EXPECT_FALSE(port->RSinit(1, 'N'));
+    EXPECT_GE(port->WaitHandle(), 0);
+    port->RSwrite("still");
+    EXPECT_EQ(device.Drain(), "still");
+}
+
+// Ways another program may hold a port; each must keep the tool off it.
+TEST_F(SerialPortTest, PortHeldElsewhereDoesNotOpenAndEarlierPortIsClosed) {
+    struct Holder {
+        const char* how;
+        bool flock;
+        bool exclusive;
+    };
+    const Holder holders[] = {{"flock", true, false}, {"exclusive mode", false, true}};
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.how);
+        int held = ::open(other.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        if (h.flock) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        if (h.exclusive) {
+            ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+        }
+        ASSERT_TRUE(Open("COM1"));
+        EXPECT_FALSE(Open("COM2"));
+        EXPECT_EQ(port->WaitHandle(), -1);
+        ::ioctl(held, TIOCNXCL);
+        ::close(held);
+        // Released by its holder, the port opens.
+        EXPECT_TRUE(Open("COM2"));
+        port->RSdone();
+    }
+}
+
+TEST_F(SerialPortTest, OpenPortKeepsOthersOffAndLetsThemOnAfterClose) {
+    ASSERT_TRUE(Open("COM1"));
+    ASSERT_TRUE(Open("COM1"));  // a speed change reopens the same port
+    int fd = ::open(device.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_TRUE(exclusive);
+    port->RSdone();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_FALSE(exclusive);
+    ::close(fd);
+}
+
+TEST_F(SerialPortTest, ClosedPortDoesNothing) {
+    port->RSdone();
+    port->RSdone();
+    ASSERT_TRUE(Open("COM1"));
+    port->RSdone();
+    port->RSdone();
+    uint8_t b;
+    device.Send("x");
+    EXPECT_FALSE(port->RSread(b));
+    port->RSadd("dropped");
+    EXPECT_EQ(port->OutCount, 0);
+    port->RSwrite("lost");
+    port->RSflush();
+    port->RSsetDTR();
+    port->RSclrRTS();
+    EXPECT_FALSE(port->RSgetCTS());
+    EXPECT_EQ(port->WaitHandle(), -1);
+    EXPECT_EQ(port->BaudRate(), 0u);
+    EXPECT_EQ(device.Drain(5), "");
+}
+
+TEST_F(SerialPortTest, LineOperationsOnAPseudoTerminalAreHarmless) {
+    ASSERT_TRUE(Open("COM1"));
+    port->RSsetDTR();
+    port->RSclrDTR();
+    port->RSsetRTS();
+    port->RSclrRTS();
+    EXPECT_FALSE(port->RSgetCTS());
+    EXPECT_GE(port->WaitHandle(), 0);
+}
+
+TEST_F(SerialPortTest, DeviceThatGoesAwayClosesThePort) {
+    ASSERT_TRUE(Open("COM1"));
+    port->RSadd("pending");
+    device.CloseMaster();
+    uint8_t b;
+    EXPECT_FALSE(port->RSread(b));
+    EXPECT_EQ(port->WaitHandle(), -1);
+    port->RSflush();
+    port->RSwrite("gone");
+    const double cpuStart = test::CpuMs();
+    port->RSclear(30);
+    EXPECT_LT(test::CpuMs() - cpuStart, 20.0);
+    EXPECT_FALSE(port->RSinit(1, 'N'));  // the device is gone for good
+}
+
+TEST_F(SerialPortTest, WriteToADeviceThatWentAwayClosesThePort) {
+    ASSERT_TRUE(Open("COM1"));
+    device.CloseMaster();
+    port->RSwrite("gone");
+    port->RSwrite("again");
+    EXPECT_EQ(port->WaitHandle(), -1);
+}
+
+TEST_F(SerialPortTest, CheckAvailTriesEveryPortAndLeavesNoneOpen) {
+    PortDir ports;
+    ports.Link("COM1", device.farEnd());
+    ports.Link("COM2", other.farEnd());
+    ports.Link("COM3", "/nonexistent/ttyX");
+    ports.File("COM4");  // not a terminal
+    env.portDir = ports.path();
+    SerialPort p(op, env);
+    p.KwInit();
+    ASSERT_EQ(p.PortCount, 4);
+    int held = ::open(other.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(p.CheckAvail(false), (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(p.WaitHandle(), -1);
+    EXPECT_EQ(p.CheckAvail(true), (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_EQ(p.WaitHandle(), -1);
+    ::close(held);
+}
+
+TEST(SerialPortClock, ClearOnClosedPortRunsItsTimeAcrossTheTickWrap) {
+    struct Case {
+        uint32_t startTick;
+        uint16_t ms;
+        uint32_t minimum;
+    };
+    const Case cases[] = {{1000, 100, 100}, {65530, 100, 100}, {0xFFFFFFF0u, 50, 50}, {7, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startTick);
+        test::ScriptedOperator op;
+        op.now = c.startTick;
+        PortEnvironment env;
+        env.portDir = "/nonexistent";
+        SerialPort port(op, env);
+        port.RSclear(c.ms);
+        EXPECT_EQ(op.now - c.startTick, c.minimum);
+    }
+}
+
+}  // namespace
+}  // namespace isp::serial
