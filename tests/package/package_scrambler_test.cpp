@@ -1,0 +1,77 @@
+#include "package/package_scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/settings.h"
+#include "package/image_kind.h"
+#include "package/sample_image.h"
+
+namespace isp {
+namespace {
+
+const ImageKind kAllKinds[] = {ImageKind::Kind32K,    ImageKind::Kind64K,  ImageKind::Kind28K,
+                               ImageKind::Kind56K,    ImageKind::Kind120K, ImageKind::Kind25408,
+                               ImageKind::Kind137351, ImageKind::Kind512K};
+
+TEST(PackageScrambler, RoundTripsEveryKind) {
+    for (ImageKind kind : kAllKinds) {
+        const Bytes plain = FillerImage(kind, static_cast<uint32_t>(kind));
+        const Bytes stored = ScrambleProgram(plain);
+        ASSERT_EQ(stored.size(), plain.size() + 4);
+        EXPECT_NE(stored.substr(0, plain.size()), plain);
+        std::vector<uint8_t> image(plain.size());
+        EXPECT_TRUE(DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()),
+                                      stored.size(), image.data()));
+        EXPECT_EQ(Bytes(image.begin(), image.end()), plain) << ProgramLength(kind);
+    }
+}
+
+TEST(PackageScrambler, AnyChangedStoredByteOrSumByteFailsTheSum) {
+    const Bytes plain = FillerImage(ImageKind::Kind28K, 7);
+    const Bytes stored = ScrambleProgram(plain);
+    const std::size_t n = plain.size();
+    for (std::size_t at : {std::size_t{0}, n / 2, n - 1, n, n + 3}) {
+        for (uint8_t flip : {0x01, 0x80}) {
+            Bytes damaged = stored;
+            damaged[at] = static_cast<char>(damaged[at] ^ flip);
+            std::vector<uint8_t> image(n);
+            EXPECT_FALSE(DescrambleProgram(reinterpret_cast<const uint8_t*>(damaged.data()),
+                                           damaged.size(), image.data()))
+                << "byte " << at << " flip " << int(flip);
+        }
+    }
+}
+
+// The start values and the order of the register steps are the stored
+// format: the first stored byte uses the key's start value, and the sum of a
+// one-byte program is rotate-left-1(start + p).
+TEST(PackageScrambler, FollowsTheStoredFormat) {
+    const auto& s = config::Settings();
+    const Bytes empty = ScrambleProgram(Bytes());
+    EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(empty.data())), s.sumRegisterStart);
+
+    const uint8_t p = 0x5A;
+    const Bytes one = ScrambleProgram(Bytes(1, static_cast<char>(p)));
+    EXPECT_EQ(ByteAt(one, 0), static_cast<uint8_t>(p ^ (s.keyRegisterStart & 0xFF)));
+    const uint32_t sum = s.sumRegisterStart + p;
+    EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(one.data()) + 1), (sum << 1) | (sum >> 31));
+
+    // The second byte depends on the key after the four steps of byte 0.
+    auto rotl = [](uint32_t v) { return (v << 1) | (v >> 31); };
+    uint32_t key = rotl(s.keyRegisterStart + rotl(sum));
+    key = rotl(key + 0);
+    key = rotl(key + ByteAt(one, 0));
+    const Bytes two = ScrambleProgram(Bytes{char(p), 0});
+    EXPECT_EQ(ByteAt(two, 1), static_cast<uint8_t>(key & 0xFF));
+}
+
+TEST(PackageScrambler, ReadsAndWritesLittleEndian) {
+    EXPECT_EQ(Le32(0x04030201), Bytes("\x01\x02\x03\x04", 4));
+    const uint8_t bytes[] = {0xEF, 0xBE, 0xAD, 0xDE};
+    EXPECT_EQ(ReadLe32(bytes), 0xDEADBEEFu);
+}
+
+}  // namespace
+}  // namespace isp
