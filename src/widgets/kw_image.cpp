@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/resources.h"
 #include "widgets/icon_file.h"
 
 namespace isp {

@@ -1,0 +1,93 @@
+#include "app/app_entry.h"
+
+#include <QApplication>
+
+namespace isp {
+
+IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
+    : environment(std::move(env)) {
+    port = std::make_unique<PlainPortChoice>();
+    window = std::make_unique<TispFORM>(state, package, *port);
+    choice = std::make_unique<TISP_CH>(window.get());
+    address = std::make_unique<TISP_ADR>(window.get());
+    op = std::make_unique<WindowOperator>(state, *window, *choice, *address, mirror);
+    SetProgrammingRun(nullptr);
+}
+
+IspApplication::~IspApplication() {
+    op.reset();
+    address.reset();
+    choice.reset();
+    window.reset();
+}
+
+void IspApplication::SetProgrammingRun(ProgrammingRun run) {
+    if (!run) {
+        // This build carries no programming run; it must not pretend to program.
+        run = [this] { op->KwAdd("The programming run is not built into this version"); };
+    }
+    window->SetProgrammingRun(std::move(run));
+}
+
+void IspApplication::Start() {
+    window->Info1->KwInit();
+    window->Info1->SetFontSize(10);
+    window->Info1->KwClear();
+    window->show();
+
+    state.session = SessionState{};
+    commandLine = ParseCommandLine(environment.arguments);
+    state.session.PortGiven = commandLine.portGiven;
+    state.session.PortNumber = commandLine.portNumber;
+
+    window->Iopen->KwDisable("II_open");
+    window->Iopen->hide();
+
+    ReadFiles(package, environment, *op);
+    window->ShowProgramInfo();
+    state.ChosenProgram = 0;
+    package.ProgramIndex = 1;
+    OpenFile(package, environment, *op, "", 0);
+    window->ShowProgramInfo();
+
+    if (!package.LoadedPath.empty()) {
+        window->AllEnable();
+        if (commandLine.startRun) {
+            if (commandLine.unattended) {
+                window->setEnabled(false);  // no mouse or keyboard input
+                state.session.AutoMode = true;
+                state.session.RestoreDefaults = commandLine.restoreDefaults;
+                state.session.FullAuto = commandLine.fullAuto;
+            }
+            port->SetChosenPort(PortName(state.session.PortNumber));
+            window->IprogramClick();
+        }
+        // The command line's port serves the first run only.
+        port->ForgetPort();
+    } else {
+        window->AllDisable(true);
+        state.session.SessionResult = 1;
+        if (commandLine.endOnLoadFailure) window->QuitApplication();
+    }
+}
+
+int IspApplication::Exec() {
+    if (!state.QuitRequested) QApplication::exec();
+    op->FinishLog();
+    return state.session.SessionResult;
+}
+
+int RunIsp(int argc, const char* const* argv) {
+    // The command line is read as given, before Qt takes out options of its own.
+    PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
+    int qtArgc = argc;
+    std::vector<char*> qtArgv;
+    for (int i = 0; i < argc; ++i) qtArgv.push_back(const_cast<char*>(argv[i]));
+    qtArgv.push_back(nullptr);
+    QApplication app(qtArgc, qtArgv.data());
+    IspApplication isp(environment, stdout);
+    isp.Start();
+    return isp.Exec();
+}
+
+}  // namespace isp

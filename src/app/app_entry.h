@@ -1,0 +1,54 @@
+// The program entry: creates the window and the dialogs, prepares the log,
+// reads the command line, lists and loads the package's programs, starts the
+// Program command when the command line asks for it, and runs the message
+// loop.  The process exit code is SessionResult.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/choice_dialogs.h"
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "app/port_choice.h"
+#include "app/window_operator.h"
+#include "package/package_reader.h"
+
+namespace isp {
+
+class IspApplication {
+  public:
+    // `arguments` are the command-line arguments after the program's path;
+    // `mirror` receives every finished log line (nullptr: none).
+    IspApplication(PackageEnvironment environment, std::FILE* mirror);
+    ~IspApplication();
+
+    // The programming run the Program command calls; the default one only
+    // says in the log that this build has no programming run.
+    void SetProgrammingRun(ProgrammingRun run);
+
+    // Start-up up to the message loop.  A started Program command has
+    // returned when this returns.
+    void Start();
+    // Runs the message loop, unless the application was already asked to
+    // end, and returns the exit code.
+    int Exec();
+
+    ShellState state;
+    PackageState package;
+    PackageEnvironment environment;
+    CommandLine commandLine;
+    std::unique_ptr<PortChoice> port;
+    std::unique_ptr<TispFORM> window;
+    std::unique_ptr<TISP_CH> choice;
+    std::unique_ptr<TISP_ADR> address;
+    std::unique_ptr<WindowOperator> op;
+};
+
+// The whole process: Start, then Exec.
+int RunIsp(int argc, const char* const* argv);
+
+}  // namespace isp

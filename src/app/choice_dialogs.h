@@ -1,0 +1,50 @@
+// The two modal choice dialogs: TISP_CH (device or program, sorted list) and
+// TISP_ADR (card address, list in the given order).  Each entry carries a
+// number; the caller fills the dialog, shows it and reads the selection.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/operator.h"
+
+namespace isp {
+
+class ChoiceDialogBase : public QDialog {
+  public:
+    // Fills the dialog from the request; the selection is an index into the
+    // request's entries (-1 = none).
+    void Fill(const ChoiceRequest& request);
+    // The number of the selected entry; false when nothing is selected.
+    bool SelectedNumber(int& number) const;
+
+    QComboBox* List() const { return list_; }
+    QPushButton* Bok;
+    QPushButton* Bcancel;
+
+  protected:
+    ChoiceDialogBase(QWidget* parent, bool sorted);
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    QComboBox* list_;
+    bool sorted_;
+};
+
+class TISP_CH : public ChoiceDialogBase {
+  public:
+    explicit TISP_CH(QWidget* parent = nullptr);
+    QLabel* STinfo;
+    QComboBox* CBhardware;
+};
+
+class TISP_ADR : public ChoiceDialogBase {
+  public:
+    explicit TISP_ADR(QWidget* parent = nullptr);
+    QComboBox* CBadr;
+};
+
+}  // namespace isp

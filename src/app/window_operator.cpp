@@ -1,0 +1,113 @@
+#include "app/window_operator.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "platform/clock.h"
+
+namespace isp {
+
+namespace {
+
+// How long one idle pump waits for a byte or a window event.
+constexpr int kPumpWaitMs = 3;
+
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+WindowOperator::WindowOperator(ShellState& state, TispFORM& window, TISP_CH& choice,
+                               TISP_ADR& address, std::FILE* mirror)
+    : state_(state), window_(window), choice_(choice), address_(address), mirror_(mirror) {
+    window_.Info1->Grid().onLineFinished = [this](const std::string& line) {
+        if (!mirror_) return;
+        std::fwrite(line.data(), 1, line.size(), mirror_);
+        std::fputc('\n', mirror_);
+        std::fflush(mirror_);
+    };
+}
+
+WindowOperator::~WindowOperator() {
+    window_.Info1->Grid().onLineFinished = nullptr;
+}
+
+void WindowOperator::FinishLog() {
+    window_.Info1->Grid().Finish();
+}
+
+void WindowOperator::KwClear() {
+    window_.Info1->KwClear();
+}
+void WindowOperator::KwAdd(const std::string& text) {
+    window_.Info1->KwAdd(text);
+}
+void WindowOperator::KwStatus(const std::string& text, int width) {
+    window_.Info1->KwStatus(text, width);
+}
+void WindowOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+    window_.Info1->KwProgress(position, total, minimumStep);
+}
+
+bool WindowOperator::AskOperator(const std::string& text, bool informationOnly) {
+    if (state_.QuitRequested) return false;
+    const QString title = window_.windowTitle();
+    if (informationOnly) {
+        QMessageBox::information(&window_, title, Latin1(text));
+        return false;
+    }
+    return QMessageBox::question(&window_, title, Latin1(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {
+    ChoiceAnswer answer;
+    // Once the application was asked to end, every dialog is cancelled at once.
+    if (state_.QuitRequested) return answer;
+    ChoiceDialogBase* dialog = &address_;
+    if (request.dialog == ChoiceDialog::Choice) {
+        choice_.STinfo->setText(Latin1(request.info));
+        dialog = &choice_;
+    }
+    dialog->Fill(request);
+    answer.ok = dialog->exec() == QDialog::Accepted && !state_.QuitRequested;
+    answer.hasSelection = dialog->SelectedNumber(answer.number);
+    return answer;
+}
+
+void WindowOperator::WatchFd(int fd) {
+    if (fd == notifierFd_) return;
+    notifier_.reset();
+    notifierFd_ = fd;
+    if (fd >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        // Its activation only needs to wake the event loop below.
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {});
+    }
+}
+
+void WindowOperator::ProcessMessages(int wakeFd) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (wakeFd >= 0 && platform::WaitReadable(wakeFd, 0)) return;
+    WatchFd(wakeFd);
+    // Sleep until a byte arrives, a window event comes, or a few ms pass.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(kPumpWaitMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+uint32_t WindowOperator::TickCount() {
+    return platform::TickCount();
+}
+void WindowOperator::Sleep(uint32_t ms) {
+    platform::SleepMs(ms);
+}
+uint32_t WindowOperator::Random(uint32_t range) {
+    return platform::Random(range);
+}
+
+}  // namespace isp

@@ -1,0 +1,50 @@
+// The operator interface on the real window: the status log of the main
+// window (each finished line also goes to standard output), message boxes,
+// the choice dialogs, the message pump and the clock.
+#pragma once
+
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/choice_dialogs.h"
+#include "app/main_window.h"
+#include "platform/operator.h"
+
+namespace isp {
+
+class WindowOperator : public Operator {
+  public:
+    // `mirror` receives every finished log line (nullptr: none).
+    WindowOperator(ShellState& state, TispFORM& window, TISP_CH& choice, TISP_ADR& address,
+                   std::FILE* mirror);
+    ~WindowOperator() override;
+
+    void KwClear() override;
+    void KwAdd(const std::string& text) override;
+    void KwStatus(const std::string& text, int width) override;
+    void KwProgress(int32_t position, int32_t total, int32_t minimumStep) override;
+    bool AskOperator(const std::string& text, bool informationOnly) override;
+    ChoiceAnswer Choose(const ChoiceRequest& request) override;
+    void ProcessMessages(int wakeFd) override;
+    uint32_t TickCount() override;
+    void Sleep(uint32_t ms) override;
+    uint32_t Random(uint32_t range) override;
+
+    // Writes out the log's current line; called when the program ends.
+    void FinishLog();
+
+  private:
+    void WatchFd(int fd);
+
+    ShellState& state_;
+    TispFORM& window_;
+    TISP_CH& choice_;
+    TISP_ADR& address_;
+    std::FILE* mirror_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int notifierFd_ = -1;
+};
+
+}  // namespace isp
