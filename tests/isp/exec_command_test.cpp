@@ -1,0 +1,189 @@
+// Acknowledged execution, resynchronisation and the wait for a quiet line.
+#include <gtest/gtest.h>
+
+#include "isp/command_table.h"
+#include "link_fixture.h"
+
+namespace isp::test {
+namespace {
+
+constexpr uint8_t kRestart = opcode::kRestart;
+constexpr uint8_t kHandOver = opcode::kHandOverKey;
+
+// Opcodes of the commands the device read, in order.
+Bytes Opcodes(const ScriptedDevice& d) {
+    Bytes ops;
+    for (const Bytes& c : d.commands) ops += c[0];
+    return ops;
+}
+
+// A device that takes every key but answers every other command with reply.
+ScriptedDevice::Responder AnswerCommands(const Bytes& reply) {
+    return [reply](const ScriptedDevice::Exchange& e) {
+        return static_cast<uint8_t>(e.command[0]) == kHandOver ? Bytes("+") : reply;
+    };
+}
+
+TEST(ExecCommand, RefusingDeviceGetsFourAttemptsThenTheQuestion) {
+    struct Case {
+        ImageKind kind;
+        const char* question;
+    };
+    const Case cases[] = {
+        {ImageKind::Kind137351, "Error - try again ?\n\nErrors: 0x2D 0x2D 0x2D 0x2D"},
+        {ImageKind::Kind32K, "Error - try again ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        LinkFixture f(c.kind);
+        f.device.responder = AnswerCommands("-");
+        f.link.ExecCommand(Hex({kRestart}));
+        EXPECT_EQ(Opcodes(f.device),
+                  Hex({kRestart, kHandOver, kRestart, kHandOver, kRestart, kHandOver, kRestart}));
+        EXPECT_EQ(f.device.resyncs, 9);
+        EXPECT_EQ(f.op.questions, std::vector<std::string>{c.question});
+        EXPECT_TRUE(f.state.AbortFlag);  // answered No
+        EXPECT_EQ(f.state.WaitBudget, 0u);
+    }
+}
+
+TEST(ExecCommand, AnswerYesStartsANewCycleWithoutResync) {
+    LinkFixture f;
+    int restarts = 0;
+    f.device.responder = [&](const ScriptedDevice::Exchange& e) {
+        if (static_cast<uint8_t>(e.command[0]) == kHandOver) return Bytes("+");
+        return Bytes(++restarts <= 4 ? "" : "+");
+    };
+    f.op.answers = {true};
+    f.link.ExecCommand(Hex({kRestart}));
+    EXPECT_EQ(Opcodes(f.device), Hex({kRestart, kHandOver, kRestart, kHandOver, kRestart, kHandOver,
+                                      kRestart, kRestart}));
+    EXPECT_EQ(f.op.questions.size(), 1u);
+    EXPECT_FALSE(f.state.AbortFlag);
+}
+
+TEST(ExecCommand, DrainDiscardsLateRepliesBeforeTheNextCycle) {
+    // The fourth refusal comes with a tail of stale bytes; without the drain
+    // the next cycle would take them for its answer.
+    LinkFixture f;
+    int restarts = 0;
+    f.device.responder = [&](const ScriptedDevice::Exchange& e) {
+        if (static_cast<uint8_t>(e.command[0]) == kHandOver) return Bytes("+");
+        ++restarts;
+        return Bytes(restarts < 4 ? "" : restarts == 4 ? "------" : "+");
+    };
+    f.op.answers = {true};
+    f.link.ExecCommand(Hex({kRestart}));
+    EXPECT_EQ(f.device.CountCommands(kRestart), 5);
+    EXPECT_EQ(f.device.CountCommands(kHandOver), 3);
+    EXPECT_EQ(f.op.questions.size(), 1u);
+    EXPECT_FALSE(f.state.AbortFlag);
+}
+
+TEST(ExecCommand, AcknowledgedAtOnceSendsOnce) {
+    LinkFixture f;
+    f.AcknowledgeAll();
+    f.link.ExecCommand("k", true);
+    EXPECT_EQ(f.device.commands, std::vector<Bytes>{"k"});
+    EXPECT_TRUE(f.op.questions.empty());
+}
+
+TEST(ExecCommand, LongWaitLengthAndProgressFollowTheKind) {
+    struct Case {
+        ImageKind kind;
+        bool longWait;
+        uint32_t minMs, maxMs;  // time from the command to the first resync
+        int lastPercent;        // -100: no progress shown
+    };
+    const Case cases[] = {
+        {ImageKind::Kind28K, true, 59800, 59980, 99},
+        {ImageKind::Kind28K, false, 2800, 2980, -100},
+        {ImageKind::Kind32K, true, 1000, 1180, -100},
+        {ImageKind::Kind137351, true, 9800, 9980, 98},
+        {ImageKind::Kind512K, true, 59800, 59980, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.longWait);
+        LinkFixture f(c.kind);
+        f.op.KwAdd("Erasing");
+        std::vector<uint32_t> times;
+        f.device.responder = [&](const ScriptedDevice::Exchange&) {
+            times.push_back(f.op.now);
+            return Bytes();
+        };
+        f.link.ExecCommand("k", c.longWait);
+        ASSERT_GE(times.size(), 2u);
+        EXPECT_GE(times[1] - times[0], c.minMs);
+        EXPECT_LE(times[1] - times[0], c.maxMs);
+        EXPECT_EQ(f.op.log.back().lastPercent, c.lastPercent);
+    }
+}
+
+TEST(ExecCommand, StopDuringTheWaitStillAsksOnce) {
+    LinkFixture f;
+    f.op.onPump = [&] {
+        if (f.op.now == 400) f.state.RequestStop();
+    };
+    f.op.answers = {true};  // even Yes cannot continue after Stop
+    f.link.ExecCommand(Hex({kRestart}));
+    EXPECT_EQ(Opcodes(f.device), Hex({kRestart}));
+    EXPECT_EQ(f.op.questions.size(), 1u);
+    EXPECT_TRUE(f.state.AbortFlag);
+    EXPECT_TRUE(f.state.StopRequest);
+}
+
+TEST(SyncLink, SilentDeviceGetsFourAttemptsOfAboutOneSecond) {
+    LinkFixture f;
+    const uint32_t key = 0xA5A5F00F;
+    const uint32_t step = config::Settings().resyncIncrement;
+    f.state.scrambler.key = key;
+    f.state.scrambler.scrambling = true;
+    f.link.SyncLink();
+    ASSERT_EQ(f.device.commands.size(), 4u);
+    EXPECT_EQ(f.device.resyncs, 12);
+    for (uint32_t i = 0; i < 4; ++i) {
+        // Each attempt hands over the next key, in clear, least significant byte first.
+        const uint32_t k = key + (i + 1) * step;
+        EXPECT_EQ(f.device.commands[i], Hex({kHandOver, int(k & 0xFF), int((k >> 8) & 0xFF),
+                                             int((k >> 16) & 0xFF), int(k >> 24)}));
+    }
+    EXPECT_GE(f.op.now, 4000u);
+    EXPECT_LE(f.op.now, 4800u);
+    EXPECT_TRUE(f.state.scrambler.scrambling);
+    EXPECT_FALSE(f.state.AbortFlag);
+}
+
+TEST(SyncLink, AcknowledgedKeyScramblesTheFollowingCommands) {
+    LinkFixture f;
+    f.AcknowledgeAll();
+    f.link.SyncLink();
+    f.link.ExecCommand("k", true);
+    EXPECT_EQ(f.device.commands.size(), 2u);
+    EXPECT_EQ(f.device.commands.back(), "k");
+    EXPECT_NE(f.device.writes.back(), Hex({0x00, 0x00, 0x01, 0x6B, 0x4C, 0xD4, 0x00, 0x69}));
+    EXPECT_EQ(f.state.scrambler.key, f.device.scrambler.key);
+}
+
+TEST(WaitQuiet, QuietLineReturnsAfterAboutOneSecond) {
+    LinkFixture f;
+    f.device.Feed("stale");
+    f.link.WaitQuiet();
+    EXPECT_FALSE(f.state.AbortFlag);
+    EXPECT_EQ(f.device.Pending(), 0u);
+    EXPECT_GE(f.op.now, 1000u);
+    EXPECT_LE(f.op.now, 1180u);
+}
+
+TEST(WaitQuiet, ChatteringLineHoldsItUntilStop) {
+    LinkFixture f;
+    f.op.onPump = [&] {
+        f.device.Feed(".");
+        if (f.op.now == 30000) f.state.RequestStop();
+    };
+    f.link.WaitQuiet();
+    EXPECT_TRUE(f.state.AbortFlag);
+    EXPECT_EQ(f.op.now, 30000u);
+}
+
+}  // namespace
+}  // namespace isp::test

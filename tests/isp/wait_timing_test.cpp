@@ -1,0 +1,112 @@
+// PumpTick and AwaitByte on virtual time.
+#include <gtest/gtest.h>
+
+#include "link_fixture.h"
+
+namespace isp::test {
+namespace {
+
+TEST(AwaitByte, StandardWaitEndsBelowThresholdWithoutAbort) {
+    LinkFixture f;
+    f.link.ArmWait(1200);
+    uint8_t b = 0;
+    EXPECT_FALSE(f.link.AwaitByte(b));
+    EXPECT_FALSE(f.state.AbortFlag);
+    EXPECT_GE(f.state.WaitBudget, 20u);
+    EXPECT_LT(f.state.WaitBudget, 200u);
+    // Roughly one second of counted time, at most one step beyond.
+    EXPECT_GE(f.op.now, 1000u);
+    EXPECT_LE(f.op.now, 1180u);
+}
+
+TEST(AwaitByte, DeliversAByteThatArrivesDuringTheWait) {
+    LinkFixture f;
+    f.op.onPump = [&] {
+        if (f.op.now == 700) f.device.Feed("+");
+    };
+    f.link.ArmWait(1200);
+    uint8_t b = 0;
+    ASSERT_TRUE(f.link.AwaitByte(b));
+    EXPECT_EQ(b, '+');
+    EXPECT_EQ(f.op.now, 700u);
+    EXPECT_GE(f.state.WaitBudget, 200u);
+}
+
+TEST(AwaitByte, StopEndsTheWait) {
+    LinkFixture f;
+    f.op.onPump = [&] {
+        if (f.op.now == 300) f.state.RequestStop();
+    };
+    f.link.ArmWait(1200);
+    uint8_t b = 0;
+    EXPECT_FALSE(f.link.AwaitByte(b));
+    EXPECT_EQ(f.op.now, 300u);
+    EXPECT_TRUE(f.state.AbortFlag);
+    EXPECT_TRUE(f.state.StopRequest);
+    EXPECT_EQ(f.state.WaitBudget, 0u);
+}
+
+TEST(PumpTick, BudgetWatchedOnlyForAbortRunsOut) {
+    LinkFixture f;
+    f.state.WaitBudget = 150;
+    uint8_t b = 0;
+    do f.link.PumpTick();
+    while (!f.link.RecvByte(b) && !f.state.AbortFlag);
+    EXPECT_EQ(f.state.WaitBudget, 1u);
+    EXPECT_TRUE(f.state.AbortFlag);
+    EXPECT_FALSE(f.state.StopRequest);
+}
+
+TEST(PumpTick, CallsEveryTenMsCountOnEveryFifthCall) {
+    LinkFixture f;
+    f.op.pumpStepMs = 0;
+    f.state.WaitBudget = 5000;
+    for (int i = 0; i < 50; ++i) {
+        f.op.now += 10;
+        f.link.PumpTick();
+    }
+    EXPECT_EQ(f.state.WaitBudget, 4500u);
+    EXPECT_EQ(f.op.pumpCalls, 40u);  // the other calls serve the window
+    EXPECT_EQ(f.state.LastTick, 500u);
+}
+
+TEST(PumpTick, CountsElapsedTimeWithinItsLimits) {
+    struct Case {
+        const char* name;
+        uint32_t lastTick;
+        uint32_t now;
+        uint32_t counted;  // 0: this call counts nothing
+    };
+    const Case cases[] = {
+        {"a long pause counts 180", 1000, 3000, 180},
+        {"49 ms count nothing yet", 1000, 1049, 0},
+        {"50 ms count", 1000, 1050, 50},
+        {"tick wraps around 2^32", 0xFFFFFFF0u, 0x40, 0x50},
+        {"first call long after start", 0, 123456, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture f;
+        f.op.pumpStepMs = 0;
+        f.state.LastTick = c.lastTick;
+        f.state.WaitBudget = 1200;
+        f.op.now = c.now;
+        f.link.PumpTick();
+        EXPECT_EQ(f.state.WaitBudget, 1200u - c.counted);
+        EXPECT_EQ(f.state.LastTick, c.counted ? c.now : c.lastTick);
+        EXPECT_EQ(f.op.pumpCalls, c.counted ? 0u : 1u);
+    }
+}
+
+TEST(PumpTick, NoArmedBudgetNeverAborts) {
+    LinkFixture f;
+    for (int i = 0; i < 100; ++i) {
+        f.op.now += 5000;
+        f.link.PumpTick();
+    }
+    EXPECT_FALSE(f.state.AbortFlag);
+    EXPECT_EQ(f.state.WaitBudget, 0u);
+}
+
+}  // namespace
+}  // namespace isp::test
