@@ -1,0 +1,229 @@
+// Runs the built isp-pack on files in a temporary folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package/package_scrambler.h"
+#include "package/package_writer.h"
+#include "package/sample_image.h"
+
+namespace isp {
+namespace {
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), data.size());
+}
+
+// A program for device 53 ("Lumo A panel").
+Bytes ProgramWithHeaderForTest() {
+    Bytes image = FillerImage(ImageKind::Kind25408, 3);
+    PlaceHeader(image, ImageKind::Kind25408, HeaderType3(53, "2.00 2010-10-10"));
+    return image;
+}
+
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class IspPackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/isp-pack-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        WriteFile(Path("base"), "#!base executable\n");
+    }
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    Outcome Run(const std::string& arguments, const std::string& program = ISP_PACK_PATH) {
+        const std::string command = "'" + program + "' " + arguments + " >'" + Path("stdout") +
+                                    "' 2>'" + Path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(Path("stdout")),
+                  ReadFile(Path("stderr"))};
+        std::remove(Path("stdout").c_str());
+        std::remove(Path("stderr").c_str());
+        return o;
+    }
+
+    // Files left in the folder, to see that no temporary file stays behind.
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        const Outcome o = Run("", "ls");
+        std::size_t start = 0;
+        for (std::size_t end; (end = o.out.find('\n', start)) != std::string::npos; start = end + 1)
+            names.push_back(o.out.substr(start, end - start));
+        return names;
+    }
+
+    // The sample images of a delivery: a type 3 header naming device 4 and a
+    // legacy 32K image whose check area gives 0.
+    void MakeSamples() {
+        ASSERT_EQ(Run("sample -o " + Path("panel.bin") +
+                      " 28672 --header 3 --device 4 --version 1.05 --date 2008-11-20")
+                      .code,
+                  0);
+        ASSERT_EQ(Run("sample -o " + Path("legacy.bin") + " 32768 --checksum 0 --seed 9").code, 0);
+    }
+
+    std::string dir;
+};
+
+TEST_F(IspPackTest, CreateListAndExtractRoundTrip) {
+    MakeSamples();
+    const Outcome created = Run("create -o " + Path("delivery") + " --exe " + Path("base") + " " +
+                                Path("panel.bin") + " " + Path("legacy.bin"));
+    ASSERT_EQ(created.code, 0) << created.err;
+    EXPECT_EQ(created.out, "");
+    const Bytes delivery = ReadFile(Path("delivery"));
+    EXPECT_EQ(delivery.substr(0, 18), ReadFile(Path("base")));
+
+    const Outcome listed = Run("list " + Path("delivery"));
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.out,
+              " 1: Orla 20 panel board V1.x, V2.x and V3.x v1.05 2008-11-20\n"
+              " 2: ??? v2.01\n");
+    EXPECT_EQ(listed.err, "");
+
+    for (auto [n, image] : {std::pair{1, "panel.bin"}, std::pair{2, "legacy.bin"}}) {
+        const std::string out = Path("extracted" + std::to_string(n));
+        ASSERT_EQ(Run("extract " + Path("delivery") + " " + std::to_string(n) + " -o " + out).code,
+                  0);
+        EXPECT_EQ(ReadFile(out), ReadFile(Path(image))) << n;
+    }
+}
+
+TEST_F(IspPackTest, ImageOfAnotherLengthIsRefusedWithoutOutput) {
+    MakeSamples();
+    WriteFile(Path("odd.bin"), Bytes(32771, 'x'));
+    WriteFile(Path("delivery"), "earlier delivery");
+    const std::vector<std::string> before = Listing();
+    const Outcome o = Run("create -o " + Path("delivery") + " --exe " + Path("base") + " " +
+                          Path("panel.bin") + " " + Path("odd.bin"));
+    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.err, "isp-pack: " + Path("odd.bin") +
+                         ": 32771 bytes is not a program length (accepted: 25408, 28672, 32768, "
+                         "57344, 65536, 122880, 137351, 524288)\n");
+    EXPECT_EQ(ReadFile(Path("delivery")), "earlier delivery");
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(IspPackTest, MissingFilesAreNamed) {
+    MakeSamples();
+    const std::string missing = Path("missing.bin");
+    const std::string cases[] = {
+        "create -o " + Path("out") + " --exe " + Path("base") + " " + missing,
+        "create -o " + Path("out") + " --exe " + missing + " " + Path("panel.bin"),
+        "list " + missing,
+        "extract " + missing + " 1 -o " + Path("out"),
+        "resource -o " + Path("out") + " " + missing,
+    };
+    for (const std::string& args : cases) {
+        const Outcome o = Run(args);
+        EXPECT_NE(o.code, 0) << args;
+        EXPECT_EQ(o.err, "isp-pack: " + missing + ": cannot read: No such file or directory\n")
+            << args;
+        EXPECT_EQ(o.out, "") << args;
+        EXPECT_FALSE(Exists(Path("out"))) << args;
+    }
+}
+
+TEST_F(IspPackTest, DamagedLinkIsNamedAfterTheGoodOnes) {
+    const Bytes p = ProgramWithHeaderForTest();
+    Bytes package = BuildPackage({p, p, p});
+    package[package.size() - 4 - (p.size() + 4) - 4 - 50] ^= 0x40;  // inside link 2
+    WriteFile(Path("damaged"), "base" + package);
+    const Outcome o = Run("list " + Path("damaged"));
+    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.out, " 1: Lumo A panel v2.00 2010-10-10\n");
+    EXPECT_EQ(o.err, "isp-pack: " + Path("damaged") + ": program 2 is damaged (File read error)\n");
+
+    const Outcome e = Run("extract " + Path("damaged") + " 2 -o " + Path("out"));
+    EXPECT_NE(e.code, 0);
+    EXPECT_FALSE(Exists(Path("out")));
+}
+
+TEST_F(IspPackTest, ListOfAPlainFileOrEmptyPackage) {
+    WriteFile(Path("empty"), "base" + BuildPackage({}));
+    const Outcome empty = Run("list " + Path("empty"));
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(Run("extract " + Path("empty") + " 1 -o " + Path("out")).err,
+              "isp-pack: " + Path("empty") + ": has no program 1\n");
+
+    const Outcome plain = Run("list " + Path("base"));
+    EXPECT_NE(plain.code, 0);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err,
+              "isp-pack: " + Path("base") + ": program 1 is damaged (File read error)\n");
+}
+
+TEST_F(IspPackTest, ResourceFormDecodesToTheImage) {
+    MakeSamples();
+    ASSERT_EQ(Run("resource -o " + Path("cellios") + " " + Path("legacy.bin")).code, 0);
+    const Bytes stored = ReadFile(Path("cellios"));
+    ASSERT_EQ(stored.size(), 32772u);
+    std::vector<uint8_t> image(32768);
+    EXPECT_TRUE(DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                                  image.data()));
+    EXPECT_EQ(Bytes(image.begin(), image.end()), ReadFile(Path("legacy.bin")));
+}
+
+TEST_F(IspPackTest, BadCommandLinesFailWithOneLine) {
+    MakeSamples();
+    const std::string cases[] = {
+        "create " + Path("panel.bin"),
+        "create -o " + Path("out") + " --exe " + Path("base"),
+        "extract " + Path("panel.bin") + " 0 -o " + Path("out"),
+        "extract " + Path("panel.bin") + " two -o " + Path("out"),
+        "extract " + Path("panel.bin") + " 1",
+        "list",
+        "sample -o " + Path("out") + " 1000",
+        "sample -o " + Path("out") + " 28672 --checksum 5",
+        "create -o " + Path("out") + " --bogus 1 " + Path("panel.bin"),
+    };
+    for (const std::string& args : cases) {
+        const Outcome o = Run(args);
+        EXPECT_NE(o.code, 0) << args;
+        EXPECT_EQ(o.err.rfind("isp-pack: ", 0), 0u) << args << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << args;
+        EXPECT_FALSE(Exists(Path("out"))) << args;
+    }
+    EXPECT_NE(Run("frobnicate").code, 0);
+}
+
+TEST_F(IspPackTest, DefaultBaseIsTheIspBesideIt) {
+    MakeSamples();
+    const std::string tool = Path("isp-pack");
+    ASSERT_EQ(std::system(("cp '" + std::string(ISP_PACK_PATH) + "' '" + tool + "'").c_str()), 0);
+    WriteFile(Path("isp"), "the isp program\n");
+    ::chmod(Path("isp").c_str(), 0755);
+    const Outcome o = Run("create -o " + Path("delivery") + " " + Path("panel.bin"), tool);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(ReadFile(Path("delivery")).substr(0, 16), "the isp program\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("delivery").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);  // the delivery runs like the isp it came from
+}
+
+}  // namespace
+}  // namespace isp

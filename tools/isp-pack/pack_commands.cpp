@@ -1,0 +1,253 @@
+#include "pack_commands.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "file_io.h"
+#include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "package/sample_image.h"
+
+namespace isp::pack {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: isp-pack create -o OUT [--exe BASE] IMAGE...\n"
+    "       isp-pack list FILE\n"
+    "       isp-pack extract FILE N -o OUT\n"
+    "       isp-pack resource -o OUT IMAGE\n"
+    "       isp-pack sample -o OUT LENGTH [--seed S] [--checksum C]\n"
+    "                       [--header 1|2|3 --version X.YY [--date YYYY-MM-DD] [--device D]]\n";
+
+// An operator for listing without a window: nothing is shown, nothing asked.
+class SilentOperator : public Operator {
+  public:
+    void KwClear() override {}
+    void KwAdd(const std::string&) override {}
+    void KwStatus(const std::string&, int) override {}
+    void KwProgress(int32_t, int32_t, int32_t) override {}
+    bool AskOperator(const std::string&, bool) override { return false; }
+    ChoiceAnswer Choose(const ChoiceRequest&) override { return {}; }
+    void ProcessMessages(int) override {}
+    uint32_t TickCount() override { return 0; }
+    void Sleep(uint32_t) override {}
+    uint32_t Random(uint32_t) override { return 0; }
+};
+
+struct Failure {
+    std::string message;
+};
+
+// Command-line words after the command: options with a value, and the rest.
+struct Words {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+
+    bool Has(const std::string& name) const {
+        for (const auto& o : options)
+            if (o.first == name) return true;
+        return false;
+    }
+    std::string Get(const std::string& name) const {
+        std::string value;
+        for (const auto& o : options)
+            if (o.first == name) value = o.second;
+        return value;
+    }
+};
+
+Words Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed) {
+    Words words;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-') {
+            bool known = false;
+            for (const std::string& name : allowed) known = known || name == a;
+            if (!known) throw Failure{"unknown option " + a};
+            if (i + 1 >= args.size()) throw Failure{"option " + a + " needs a value"};
+            words.options.emplace_back(a, args[++i]);
+        } else {
+            words.positional.push_back(a);
+        }
+    }
+    return words;
+}
+
+// A decimal number from min to max, or a failure naming what it is.
+long Number(const std::string& text, long min, long max, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < min || value > max)
+        throw Failure{what + " must be a number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not \"" + text + "\""};
+    return value;
+}
+
+Bytes ReadInput(const std::string& path) {
+    Bytes data;
+    std::string error;
+    if (!ReadWholeFile(path, data, error)) throw Failure{path + ": cannot read: " + error};
+    return data;
+}
+
+Bytes ReadImage(const std::string& path) {
+    Bytes image = ReadInput(path);
+    if (!IsProgramLength(image.size()))
+        throw Failure{path + ": " + std::to_string(image.size()) +
+                      " bytes is not a program length (accepted: " + ProgramLengthList() + ")"};
+    return image;
+}
+
+void WriteOutput(const std::string& path, const Bytes& data, mode_t mode) {
+    std::string error;
+    if (!WriteFileAtomically(path, data, mode, error))
+        throw Failure{path + ": cannot write: " + error};
+}
+
+std::string Output(const Words& words) {
+    if (!words.Has("-o") || words.Get("-o").empty()) throw Failure{"no output file given (-o OUT)"};
+    return words.Get("-o");
+}
+
+// The isp program installed beside this one.
+std::string DefaultBase() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "isp";
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "isp";
+}
+
+PackageEnvironment ListingEnvironment(const std::string& file) {
+    PackageEnvironment env;
+    env.executablePath = file;
+    env.askForDevice = false;  // a program that names no device is listed as "???"
+    return env;
+}
+
+int Create(const std::vector<std::string>& args) {
+    const Words words = Parse(args, {"-o", "--exe"});
+    const std::string out = Output(words);
+    if (words.positional.empty()) throw Failure{"no program images given"};
+    const std::string basePath = words.Has("--exe") ? words.Get("--exe") : DefaultBase();
+    Bytes base = ReadInput(basePath);
+    std::vector<Bytes> programs;
+    for (const std::string& path : words.positional) programs.push_back(ReadImage(path));
+    WriteOutput(out, base + BuildPackage(programs), FileMode(basePath, 0755) | 0200);
+    return 0;
+}
+
+int List(const std::vector<std::string>& args, std::ostream& out) {
+    const Words words = Parse(args, {});
+    if (words.positional.size() != 1) throw Failure{"list takes one FILE"};
+    const std::string& file = words.positional[0];
+    ReadInput(file);  // names a missing or unreadable file before anything else
+    PackageState state;
+    SilentOperator op;
+    const LoadResult end = ReadFiles(state, ListingEnvironment(file), op);
+    for (const std::string& line : state.ProgramList) out << line << '\n';
+    out.flush();
+    if (end == LoadResult::Failed)
+        throw Failure{file + ": program " + std::to_string(state.ProgramList.size() + 1) +
+                      " is damaged (" + kFileReadError + ")"};
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& args) {
+    const Words words = Parse(args, {"-o"});
+    const std::string out = Output(words);
+    if (words.positional.size() != 2) throw Failure{"extract takes FILE and N"};
+    const std::string& file = words.positional[0];
+    const long n = Number(words.positional[1], 1, 65535, "N");
+    ReadInput(file);
+    PackageState state;
+    SilentOperator op;
+    state.ProgramIndex = static_cast<uint16_t>(n);
+    const LoadResult result = OpenFile(state, ListingEnvironment(file), op, "", 0);
+    if (result == LoadResult::NoProgram)
+        throw Failure{file + ": has no program " + std::to_string(n)};
+    if (result != LoadResult::Loaded)
+        throw Failure{file + ": program " + std::to_string(n) + " is damaged (" + kFileReadError +
+                      ")"};
+    const auto begin = state.ProgramImage.begin();
+    WriteOutput(out, Bytes(begin, begin + ProgramLength(state.ImageKind)), 0644);
+    return 0;
+}
+
+int Resource(const std::vector<std::string>& args) {
+    const Words words = Parse(args, {"-o"});
+    const std::string out = Output(words);
+    if (words.positional.size() != 1) throw Failure{"resource takes one IMAGE"};
+    WriteOutput(out, ResourceForm(ReadImage(words.positional[0])), 0644);
+    return 0;
+}
+
+int Sample(const std::vector<std::string>& args) {
+    const Words words =
+        Parse(args, {"-o", "--seed", "--checksum", "--header", "--version", "--date", "--device"});
+    const std::string out = Output(words);
+    if (words.positional.size() != 1) throw Failure{"sample takes one LENGTH"};
+    const long length = Number(words.positional[0], 1, 524288, "LENGTH");
+    if (!IsProgramLength(static_cast<std::size_t>(length)))
+        throw Failure{std::to_string(length) +
+                      " is not a program length (accepted: " + ProgramLengthList() + ")"};
+    const ImageKind kind = KindFromLinkLength(static_cast<uint32_t>(length) + 4);
+    const long seed = words.Has("--seed") ? Number(words.Get("--seed"), 0, UINT32_MAX, "seed") : 1;
+    Bytes image = FillerImage(kind, static_cast<uint32_t>(seed));
+
+    if (words.Has("--header")) {
+        const long type = Number(words.Get("--header"), 1, 3, "header type");
+        const std::string version = words.Get("--version");
+        const std::string date = words.Has("--date") ? words.Get("--date") : "2000-01-01";
+        if (version.size() != 4) throw Failure{"--version must look like 1.02"};
+        if (date.size() != 10) throw Failure{"--date must look like 2008-11-20"};
+        Bytes header;
+        if (type == 1) header = HeaderType1(version);
+        if (type == 2) header = HeaderType2(version + " " + date);
+        if (type == 3) {
+            const long device = Number(words.Get("--device"), 0, 255, "device");
+            header = HeaderType3(static_cast<uint8_t>(device), version + " " + date);
+        }
+        PlaceHeader(image, kind, header);
+    }
+    if (words.Has("--checksum")) {
+        if (kind != ImageKind::Kind32K && kind != ImageKind::Kind64K)
+            throw Failure{"--checksum applies only to 32768 and 65536 byte programs"};
+        ForceLegacyChecksum(
+            image, static_cast<uint16_t>(Number(words.Get("--checksum"), 0, 65535, "checksum")));
+    }
+    WriteOutput(out, image, 0644);
+    return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        const std::string command = args.empty() ? "" : args[0];
+        if (command == "create") return Create(args);
+        if (command == "list") return List(args, out);
+        if (command == "extract") return Extract(args);
+        if (command == "resource") return Resource(args);
+        if (command == "sample") return Sample(args);
+        if (command == "--help" || command == "-h") {
+            out << kUsage;
+            return 0;
+        }
+        err << kUsage;
+        return 2;
+    } catch (const Failure& f) {
+        err << "isp-pack: " << f.message << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        err << "isp-pack: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace isp::pack
