@@ -1,23 +1,34 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
+#include <cstdlib>
+
+#include "app/dialog_port_choice.h"
 
 namespace isp {
 
 IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
     : environment(std::move(env)) {
-    port = std::make_unique<PlainPortChoice>();
-    window = std::make_unique<TispFORM>(state, package, *port);
+    // The forms in their order of creation: the main window, the port dialog
+    // (whose creation lists the ports), the choice and card address dialogs.
+    window = std::make_unique<TispFORM>(state, package);
+    op = std::make_unique<WindowOperator>(state, *window, mirror);
+    portDialog = std::make_unique<serial::TISP_RS>(*op, window.get());
+    port = std::make_unique<DialogPortChoice>(*portDialog);
+    window->SetPortChoice(port.get());
     choice = std::make_unique<TISP_CH>(window.get());
     address = std::make_unique<TISP_ADR>(window.get());
-    op = std::make_unique<WindowOperator>(state, *window, *choice, *address, mirror);
+    op->SetDialogs(choice.get(), address.get());
     SetProgrammingRun(nullptr);
 }
 
 IspApplication::~IspApplication() {
-    op.reset();
     address.reset();
     choice.reset();
+    window->SetPortChoice(nullptr);
+    port.reset();
+    portDialog.reset();
+    op.reset();
     window.reset();
 }
 
@@ -78,6 +89,12 @@ int IspApplication::Exec() {
 }
 
 int RunIsp(int argc, const char* const* argv) {
+    // Without a display (a production-line machine, a service) the window is
+    // drawn off screen, so unattended runs work there too.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     // The command line is read as given, before Qt takes out options of its own.
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     int qtArgc = argc;

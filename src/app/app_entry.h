@@ -16,6 +16,7 @@
 #include "app/port_choice.h"
 #include "app/window_operator.h"
 #include "package/package_reader.h"
+#include "serial/isp_rs.h"
 
 namespace isp {
 
@@ -41,8 +42,9 @@ class IspApplication {
     PackageState package;
     PackageEnvironment environment;
     CommandLine commandLine;
-    std::unique_ptr<PortChoice> port;
     std::unique_ptr<TispFORM> window;
+    std::unique_ptr<serial::TISP_RS> portDialog;
+    std::unique_ptr<PortChoice> port;
     std::unique_ptr<TISP_CH> choice;
     std::unique_ptr<TISP_ADR> address;
     std::unique_ptr<WindowOperator> op;

@@ -49,13 +49,12 @@ QFont LabelFont(int pixels) {
     return Pick("Courier New", QFontDatabase::FixedFont, QFont::TypeWriter, pixels);
 }
 
-TispFORM::TispFORM(ShellState& state, PackageState& package, PortChoice& port, QWidget* parent)
+TispFORM::TispFORM(ShellState& state, PackageState& package, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       state_(state),
-      package_(package),
-      port_(port) {
+      package_(package) {
     setFixedSize(656, 292);
     setFont(WindowFont(11));
     setAutoFillBackground(true);
@@ -173,7 +172,7 @@ void TispFORM::AllEnable() {
     const int32_t result = state_.session.SessionResult;
     // Only a run that reached ISP mode and was not stopped keeps its port.
     if ((result != 4 && result != 5 && result != 6) || state_.StopRequest) {
-        port_.ForgetPort();
+        if (port_) port_->ForgetPort();
         SetPortPanel(" ");
     }
     state_.AbortFlag = false;
@@ -232,7 +231,7 @@ void TispFORM::HideTaskbarEntry() {
 }
 
 void TispFORM::ClosePort() {
-    port_.ClosePort();
+    if (port_) port_->ClosePort();
 }
 
 void TispFORM::KwStatus(const std::string& text, int width) {

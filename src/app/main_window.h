@@ -20,10 +20,12 @@ namespace isp {
 
 class TispFORM : public QWidget, private ProgramCommandHost {
   public:
-    TispFORM(ShellState& state, PackageState& package, PortChoice& port, QWidget* parent = nullptr);
+    TispFORM(ShellState& state, PackageState& package, QWidget* parent = nullptr);
     ~TispFORM() override;
 
     void SetProgrammingRun(ProgrammingRun run) { run_ = std::move(run); }
+    // The chosen port; the port dialog is created after the window.
+    void SetPortChoice(PortChoice* port) { port_ = port; }
 
     void AllDisable(bool stopToo);
     void AllEnable() override;
@@ -70,7 +72,7 @@ class TispFORM : public QWidget, private ProgramCommandHost {
 
     ShellState& state_;
     PackageState& package_;
-    PortChoice& port_;
+    PortChoice* port_ = nullptr;
     ProgrammingRun run_;
     std::string caption_;
 };

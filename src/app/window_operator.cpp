@@ -20,9 +20,8 @@ QString Latin1(const std::string& text) {
 
 }  // namespace
 
-WindowOperator::WindowOperator(ShellState& state, TispFORM& window, TISP_CH& choice,
-                               TISP_ADR& address, std::FILE* mirror)
-    : state_(state), window_(window), choice_(choice), address_(address), mirror_(mirror) {
+WindowOperator::WindowOperator(ShellState& state, TispFORM& window, std::FILE* mirror)
+    : state_(state), window_(window), mirror_(mirror) {
     window_.Info1->Grid().onLineFinished = [this](const std::string& line) {
         if (!mirror_) return;
         std::fwrite(line.data(), 1, line.size(), mirror_);
@@ -67,11 +66,12 @@ ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {
     ChoiceAnswer answer;
     // Once the application was asked to end, every dialog is cancelled at once.
     if (state_.QuitRequested) return answer;
-    ChoiceDialogBase* dialog = &address_;
+    ChoiceDialogBase* dialog = address_;
     if (request.dialog == ChoiceDialog::Choice) {
-        choice_.STinfo->setText(Latin1(request.info));
-        dialog = &choice_;
+        if (choice_) choice_->STinfo->setText(Latin1(request.info));
+        dialog = choice_;
     }
+    if (!dialog) return answer;
     dialog->Fill(request);
     answer.ok = dialog->exec() == QDialog::Accepted && !state_.QuitRequested;
     answer.hasSelection = dialog->SelectedNumber(answer.number);

@@ -17,8 +17,7 @@ namespace isp {
 class WindowOperator : public Operator {
   public:
     // `mirror` receives every finished log line (nullptr: none).
-    WindowOperator(ShellState& state, TispFORM& window, TISP_CH& choice, TISP_ADR& address,
-                   std::FILE* mirror);
+    WindowOperator(ShellState& state, TispFORM& window, std::FILE* mirror);
     ~WindowOperator() override;
 
     void KwClear() override;
@@ -32,6 +31,12 @@ class WindowOperator : public Operator {
     void Sleep(uint32_t ms) override;
     uint32_t Random(uint32_t range) override;
 
+    // The dialogs are created after the operator (the port dialog needs it).
+    void SetDialogs(TISP_CH* choice, TISP_ADR* address) {
+        choice_ = choice;
+        address_ = address;
+    }
+
     // Writes out the log's current line; called when the program ends.
     void FinishLog();
 
@@ -40,8 +45,8 @@ class WindowOperator : public Operator {
 
     ShellState& state_;
     TispFORM& window_;
-    TISP_CH& choice_;
-    TISP_ADR& address_;
+    TISP_CH* choice_ = nullptr;
+    TISP_ADR* address_ = nullptr;
     std::FILE* mirror_;
     std::unique_ptr<QSocketNotifier> notifier_;
     int notifierFd_ = -1;
