@@ -29,6 +29,7 @@ TKwRS::TKwRS(Operator& op, QWidget* parent, PortEnvironment env)
 
 void TKwRS::KwInit() {
     port_.KwInit();
+    PortButtons.fill(nullptr);
     const int count = port_.PortCount;
 
     resize(kWidth, kHeight);

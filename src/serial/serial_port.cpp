@@ -91,6 +91,13 @@ void SerialPort::DeviceLost() {
     RSdone();
 }
 
+void SerialPort::CheckHangup() {
+    // A hung-up tty reports an empty queue (or reads nothing) but keeps
+    // polling readable.
+    pollfd p{PortHandle, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) DeviceLost();
+}
+
 bool SerialPort::RSread(uint8_t& byte) {
     if (PortHandle == kInvalidHandle) return false;
     int waiting = 0;
@@ -99,14 +106,15 @@ bool SerialPort::RSread(uint8_t& byte) {
         return false;
     }
     if (waiting <= 0) {
-        // A hung-up tty reports an empty queue but keeps polling readable.
-        pollfd p{PortHandle, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) DeviceLost();
+        CheckHangup();
         return false;
     }
     ssize_t n = ::read(PortHandle, &byte, 1);
     if (n == 1) return true;
-    if (n == 0 || (n < 0 && DeviceGone(errno))) DeviceLost();
+    if (n < 0 && DeviceGone(errno))
+        DeviceLost();
+    else
+        CheckHangup();
     return false;
 }
 

@@ -77,6 +77,7 @@ class SerialPort : public SerialLine {
     // pseudo-terminal master), so later calls do nothing and waits no longer
     // wake on the dead descriptor.
     void DeviceLost();
+    void CheckHangup();
     void ModemLines(bool set, int bits);
 
     Operator& op_;
