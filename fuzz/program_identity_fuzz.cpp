@@ -1,0 +1,66 @@
+// Feeds arbitrary program bytes through the header parse and the legacy
+// identification, and as a well-formed package, so that identification and
+// the device step see every kind of header.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_operator.h"
+#include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "package/program_identity.h"
+
+using namespace isp;
+
+namespace {
+
+const ImageKind kKinds[] = {ImageKind::Kind32K,    ImageKind::Kind64K,  ImageKind::Kind28K,
+                            ImageKind::Kind56K,    ImageKind::Kind120K, ImageKind::Kind25408,
+                            ImageKind::Kind137351, ImageKind::Kind512K};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    // The header parse and the legacy identification on their own.
+    Bytes header(reinterpret_cast<const char*>(data + 2), size - 2 < 64 ? size - 2 : 64);
+    header.resize(kHeaderSize, '\0');
+    const VersionRecord parsed = ParseHeader(reinterpret_cast<const uint8_t*>(header.data()));
+    if (parsed.kind != VersionRecord::kUnknown && parsed.kind != VersionRecord::kHeader)
+        std::abort();
+    const uint16_t checksum = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    const LegacyIdentity legacy = IdentifyLegacy(size % 2 ? Bytes() : header, checksum);
+    if (legacy.record.text.size() > 253) std::abort();
+
+    // A whole program: the input is placed at a header place of the kind
+    // (and at the end, for the legacy check area).
+    const ImageKind kind = kKinds[data[0] % 8];
+    Bytes image(ProgramLength(kind), '\0');
+    const Bytes body(reinterpret_cast<const char*>(data + 2), size - 2);
+    std::size_t offset = 0;
+    if (!HeaderOffset(kind, offset)) offset = image.size() - 192;
+    image.replace(offset, std::min(body.size(), image.size() - offset), body, 0,
+                  image.size() - offset);
+
+    static const int fd = ::memfd_create("isp-identity", 0);
+    if (fd < 0) std::abort();
+    const Bytes file = BuildPackage({image});
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))
+        std::abort();
+
+    PackageEnvironment env;
+    env.executablePath = "/proc/self/fd/" + std::to_string(fd);
+    env.markerFilePath = "/nonexistent/marker";
+    fuzz::FuzzOperator op(data[1]);
+    PackageState state;
+    state.ProgramIndex = 1;
+    const LoadResult r = OpenFile(state, env, op, "", 0);
+    if (r == LoadResult::Failed || r == LoadResult::NoProgram) std::abort();
+    if (r == LoadResult::Loaded && state.Lver.empty()) std::abort();
+    return 0;
+}
