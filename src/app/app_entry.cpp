@@ -1,6 +1,11 @@
 #include "app/app_entry.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdlib>
 
 #include "app/dialog_port_choice.h"
@@ -88,6 +93,21 @@ int IspApplication::Exec() {
     return state.session.SessionResult;
 }
 
+namespace {
+
+// Write end of the pipe that turns a termination signal into a request to end.
+int gSignalPipe = -1;
+
+void OnTerminationSignal(int) {
+    if (gSignalPipe >= 0) {
+        const char byte = 1;
+        ssize_t written = ::write(gSignalPipe, &byte, 1);
+        (void)written;
+    }
+}
+
+}  // namespace
+
 int RunIsp(int argc, const char* const* argv) {
     // Without a display (a production-line machine, a service) the window is
     // drawn off screen, so unattended runs work there too.
@@ -103,6 +123,27 @@ int RunIsp(int argc, const char* const* argv) {
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     IspApplication isp(environment, stdout);
+
+    // SIGTERM, SIGINT and SIGHUP ask the application to end, as closing the
+    // session does: a run in progress goes on to its end, then the process
+    // exits with SessionResult and the log's last line written out.
+    int fds[2];
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        gSignalPipe = fds[1];
+        signalNotifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&isp, fd = fds[0]] {
+            char buffer[16];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            isp.window->QuitApplication();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    }
+
     isp.Start();
     return isp.Exec();
 }

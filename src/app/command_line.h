@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace isp {
+#include "platform/bytes.h"
 
-// A copy with the letters a to z raised to A to Z; every other byte unchanged.
-std::string UpperCopy(const std::string& text);
+namespace isp {
 
 // Converts a whole text to a 32-bit integer: leading blanks and a sign are
 // allowed, and "$" introduces a hexadecimal number.  False when the text has

@@ -10,6 +10,7 @@ namespace isp {
 
 TKwImage::TKwImage(QWidget* parent) : QWidget(parent) {
     setFixedSize(31, 31);
+    source_ = [](const std::string& name, Bytes& data) { return FindResource(name, data); };
 }
 
 bool TKwImage::KwEnable(const std::string& name) {

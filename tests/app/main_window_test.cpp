@@ -1,0 +1,189 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/app_entry.h"
+#include "test_package.h"
+
+namespace isp {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.SetPortChoice(&port);
+        window.show();
+    }
+    bool ProgramActive() const {
+        return window.Iprogram->isEnabled() && window.Iprogram->PictureName() == "IA_prog";
+    }
+    bool StopActive() const {
+        return window.Istop->isEnabled() && window.Istop->PictureName() == "IA_stop";
+    }
+
+    ShellState state;
+    PackageState package;
+    PlainPortChoice port;
+    TispFORM window{state, package};
+};
+
+TEST_F(MainWindowTest, CreationSetsSizeCaptionHintsAndPlacement) {
+    EXPECT_EQ(window.size(), QSize(656, 292));
+    EXPECT_EQ(window.windowTitle(), "ISP");
+    EXPECT_EQ(window.Iprogram->toolTip(), "Program (Ctrl+P)");
+    EXPECT_EQ(window.Istop->toolTip(), "Stop (ESC)");
+    EXPECT_EQ(window.CBman->text(), "&Manual program select");
+    EXPECT_EQ(window.CBdonotscan->text(), "Do &not scan COM ports");
+    EXPECT_EQ(window.Info1->geometry(), QRect(8, 52, 640, 208));
+    EXPECT_EQ(window.Lver->geometry(), QRect(128, 7, 520, 33));
+    EXPECT_EQ(window.Iprogram->geometry(), QRect(48, 8, 31, 31));
+    EXPECT_EQ(window.Istop->geometry(), QRect(88, 8, 31, 31));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    int top = (screen.height() - 292) / 2;
+    top = top < 120 ? 0 : top - 120;
+    EXPECT_EQ(window.pos(), QPoint(std::max((screen.width() - 656) / 2, 0), top));
+}
+
+TEST_F(MainWindowTest, StatesOfAllEnableAndAllDisable) {
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+        bool multi, program, stop, man, noscan;
+    };
+    const std::vector<Case> cases = {
+        {"idle, one program", [&] { window.AllEnable(); }, false, true, false, false, true},
+        {"idle, several", [&] { window.AllEnable(); }, true, true, false, true, true},
+        {"busy, Stop allowed", [&] { window.AllDisable(false); }, true, false, true, false, false},
+        {"busy, no Stop", [&] { window.AllDisable(true); }, true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        package.MultiProgram = c.multi;
+        state.AbortFlag = state.StopRequest = true;
+        c.enter();
+        EXPECT_EQ(ProgramActive(), c.program) << c.name;
+        EXPECT_EQ(StopActive(), c.stop) << c.name;
+        EXPECT_EQ(!window.Istop->isEnabled() && window.Istop->PictureName() == "II_stop", !c.stop)
+            << c.name;
+        EXPECT_EQ(window.CBman->isVisible(), c.man) << c.name;
+        EXPECT_EQ(window.CBdonotscan->isVisible(), c.noscan) << c.name;
+        EXPECT_FALSE(state.AbortFlag || state.StopRequest) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, AllEnableKeepsThePortOnlyAfterIspModeWithoutStop) {
+    struct Case {
+        int32_t result;
+        bool stopped, kept;
+    };
+    for (const Case& c : std::vector<Case>{{0, false, false},
+                                           {3, false, false},
+                                           {4, false, true},
+                                           {5, false, true},
+                                           {6, false, true},
+                                           {6, true, false}}) {
+        port.SetChosenPort("COM3");
+        window.SetPortPanel(" COM3");
+        state.session.SessionResult = c.result;
+        state.StopRequest = c.stopped;
+        window.AllEnable();
+        EXPECT_EQ(port.ChosenPort(), c.kept ? "COM3" : "") << c.result << c.stopped;
+        EXPECT_EQ(window.Panel1->text(), c.kept ? " COM3" : " ") << c.result;
+    }
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileARunCanBeStoppedAndEscStopsIt) {
+    bool closedDuringRun = true;
+    int pumps = 0;
+    window.AllEnable();
+    window.SetProgrammingRun([&] {
+        window.AllDisable(false);
+        state.session.SessionResult = 3;
+        state.WaitBudget = 1000;
+        QTimer::singleShot(0, [&] {
+            closedDuringRun = window.close();
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        // The run's wait: lets the window work until Stop ends it.
+        while (!state.AbortFlag && ++pumps < 10000) QApplication::processEvents();
+    });
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_LT(pumps, 10000);
+    EXPECT_EQ(state.session.SessionResult, 3);  // the stopped run's value stays
+    EXPECT_EQ(state.WaitBudget, 0u);
+    EXPECT_TRUE(ProgramActive());
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(MainWindowTest, KeyboardShortcutsFollowTheButtons) {
+    int runs = 0;
+    window.SetProgrammingRun([&] { ++runs; });
+    window.AllEnable();
+    QTest::keyClick(window.CBdonotscan, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(runs, 0);
+    // The window sees the key before the focused check box does.
+    window.CBdonotscan->setFocus();
+    QTest::keyClick(window.CBdonotscan, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+
+    // After a start-up without a usable program only closing works.
+    window.AllDisable(true);
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::mouseClick(window.Iprogram, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(state.StopRequest);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(MainWindowTest, ClickRunsTheCommandOnlyWhileEnabled) {
+    int runs = 0;
+    window.SetProgrammingRun([&] { ++runs; });
+    window.AllEnable();
+    QTest::mouseClick(window.Iprogram, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    window.AllDisable(false);
+    QTest::mouseClick(window.Iprogram, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    QTest::mouseClick(window.Istop, Qt::LeftButton);
+    EXPECT_TRUE(state.StopRequest);
+}
+
+TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
+    window.Info1->KwInit();
+    window.Info1->KwAdd("Device: Orla");
+    EXPECT_EQ(window.windowTitle(), "ISP - Device");
+    window.Info1->KwStatus("ok", 4);
+    EXPECT_EQ(window.windowTitle(), "ISP");
+}
+
+// The main window at start-up with a one-program package, written to a file.
+TEST(MainWindowScreenshot, StartUpWithOneProgram) {
+    char pattern[] = "/tmp/isp-window-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string exe = std::string(pattern) + "/isp";
+    test::WriteFileBytes(exe, Bytes(64, 'x') + test::TestPackage(1, false));
+
+    PackageEnvironment env;
+    env.executablePath = exe;
+    env.markerFilePath = std::string(pattern) + "/test.cfg";
+    IspApplication isp(env, nullptr);
+    isp.Start();
+    EXPECT_EQ(isp.state.session.SessionResult, 0);
+    EXPECT_FALSE(isp.package.LoadedPath.empty());
+    EXPECT_TRUE(isp.window->Lver->text().startsWith("Orla 30 panel\n"));
+    EXPECT_TRUE(isp.window->Iprogram->isEnabled());
+    EXPECT_FALSE(isp.window->Iopen->isVisible());
+    EXPECT_FALSE(isp.window->CBman->isVisible());
+    EXPECT_TRUE(isp.window->CBdonotscan->isVisible());
+    EXPECT_TRUE(isp.window->grab().save(QString::fromLatin1(ISP_SCREENSHOT)));
+    std::remove(exe.c_str());
+    ::rmdir(pattern);
+}
+
+}  // namespace
+}  // namespace isp
