@@ -21,5 +21,11 @@ TEST(Resources, FoundByNameWithoutRegardToCase) {
     EXPECT_FALSE(FindResource("", data));
 }
 
+TEST(Resources, FilesEmbeddedAtBuildTimeAreRegistered) {
+    Bytes data;
+    ASSERT_TRUE(FindResource("EMBEDDED_SAMPLE", data));
+    EXPECT_EQ(data, Bytes("embedded \x00\x01\xff bytes\n", 19));
+}
+
 }  // namespace
 }  // namespace isp
