@@ -1,0 +1,523 @@
+#include "device_model.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "config/settings.h"
+#include "isp/hex_text.h"
+
+namespace isp::sim {
+
+namespace {
+
+constexpr uint64_t kMs = 1000;
+constexpr uint64_t kBootStartUs = 30 * kMs;   // from the accepted code to the "?"
+constexpr uint64_t kCardAnswerUs = 10 * kMs;  // a bus card's answer time
+constexpr uint64_t kRepeatUs = 400 * kMs;     // "????????" repeats while nobody answers
+constexpr uint64_t kGreetingRepeatUs = 1000 * kMs;
+const Bytes kNoise("\xA5\x5A\x13\xE7", 4);
+
+Bytes Lower(const std::string& s) {
+    Bytes out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+uint8_t GarbleByte(uint8_t byte) {
+    return static_cast<uint8_t>(((byte << 1) ^ 0xA5) | 0x80);
+}
+
+DeviceModel::DeviceModel(SimOptions options)
+    : options_(std::move(options)),
+      profile_(ProfileFor(options_.deviceCode, options_.answersCode)),
+      memory_(ProgramLength(EffectiveKind(options_.kind)), '\xFF'),
+      boot_(options_, memory_, options_.clockHz ? options_.clockHz : profile_.clockHz) {
+    firmwareBaud_ = options_.firmwareBaud ? options_.firmwareBaud : profile_.firmwareBaud;
+    clockHz_ = options_.clockHz ? options_.clockHz : profile_.clockHz;
+    for (const Fault& f : options_.faults)
+        if (f.type == FaultType::Delay && f.n == 0) extraDelayMs_ += f.ms;
+}
+
+uint8_t DeviceModel::NextRandom() {
+    randomState_ ^= randomState_ << 13;
+    randomState_ ^= randomState_ >> 17;
+    randomState_ ^= randomState_ << 5;
+    return static_cast<uint8_t>(randomState_ >> 7);
+}
+
+bool DeviceModel::LoadMemory(const Bytes& image) {
+    if (image.size() > kProgramImageSize) return false;
+    memory_.replace(0, std::min(image.size(), memory_.size()), image.substr(0, memory_.size()));
+    return true;
+}
+
+void DeviceModel::Start(uint64_t nowUs) {
+    now_ = lastEmitUs_ = nowUs;
+    if (profile_.style == EntryStyle::None)
+        EnterBoot(profile_.bootBaud, false, false);
+    else
+        EnterFirmware();
+}
+
+uint32_t DeviceModel::ListenBaud() const {
+    switch (mode_) {
+        case DeviceMode::Firmware:
+        case DeviceMode::GreetingWait:
+            return firmwareBaud_;
+        case DeviceMode::Exchange:
+            return profile_.exchangeBaud;
+        case DeviceMode::PowerOn:
+            return profile_.restartBaud;
+        case DeviceMode::Boot:
+            break;
+    }
+    return speed_;
+}
+
+char DeviceModel::ListenParity() const {
+    return mode_ == DeviceMode::Firmware ? profile_.firmwareParity : 'N';
+}
+
+void DeviceModel::Note(const std::string& text) {
+    notes_.push_back(text);
+}
+
+std::vector<std::string> DeviceModel::TakeNotes() {
+    std::vector<std::string> out;
+    out.swap(notes_);
+    return out;
+}
+
+std::deque<Emission> DeviceModel::TakeOutput() {
+    std::deque<Emission> out;
+    out.swap(output_);
+    return out;
+}
+
+void DeviceModel::After(uint64_t delayUs, std::function<void()> action) {
+    timers_.push_back({now_ + delayUs, generation_, std::move(action)});
+}
+
+uint64_t DeviceModel::NextDue() const {
+    uint64_t due = std::numeric_limits<uint64_t>::max();
+    for (const Timer& t : timers_)
+        if (t.generation == generation_) due = std::min(due, t.due);
+    return due;
+}
+
+void DeviceModel::Advance(uint64_t nowUs) {
+    for (;;) {
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                     [&](const Timer& t) { return t.generation != generation_; }),
+                      timers_.end());
+        auto next = std::min_element(timers_.begin(), timers_.end(),
+                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
+        if (next == timers_.end() || next->due > nowUs) break;
+        Timer t = std::move(*next);
+        timers_.erase(next);
+        now_ = std::max(now_, t.due);
+        t.action();
+    }
+    now_ = std::max(now_, nowUs);
+}
+
+void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs) {
+    Bytes wire;
+    if (profile_.style == EntryStyle::HexCode) {
+        for (std::size_t i = 0; i < bytes.size(); i += 128)
+            wire += WrapAnswerFrame(bytes.substr(i, 128));
+    } else {
+        wire = bytes;
+    }
+    Bytes out;
+    for (char c : wire) {
+        ++txBytes_;
+        bool drop = false;
+        for (const Fault& f : options_.faults) {
+            if (f.n != txBytes_) continue;
+            if (f.type == FaultType::DropTx) drop = true;
+            if (f.type == FaultType::CorruptTx) c = static_cast<char>(c ^ 0x10);
+        }
+        if (drop)
+            Note("fault: byte " + std::to_string(txBytes_) + " to the tool dropped");
+        else
+            out.push_back(c);
+    }
+    if (out.empty()) return;
+    const uint64_t at = std::max(now_ + delayUs, lastEmitUs_);
+    lastEmitUs_ = at;
+    output_.push_back({out, baud, parity, at});
+}
+
+// --- Boot loader host --------------------------------------------------------
+
+void DeviceModel::Send(const Bytes& bytes, uint32_t processingMs) {
+    const uint64_t delay = (options_.wire ? processingMs * kMs : 0) + extraDelayMs_ * kMs;
+    if (noisePending_) {
+        noisePending_ = false;
+        Note("fault: noise before the reply");
+        Emit(kNoise, speed_, 'N', delay);
+    }
+    Emit(bytes, speed_, 'N', delay);
+}
+
+void DeviceModel::ChangeSpeed(uint32_t baud) {
+    Note("line speed " + std::to_string(baud));
+    speed_ = baud;
+}
+
+void DeviceModel::RestartFirmware() {
+    Note("restart: running firmware");
+    EnterFirmware();
+}
+
+BootHost::Fate DeviceModel::CommandReceived(const std::string& name) {
+    ++commands_;
+    Note("command " + std::to_string(commands_) + ": " + name);
+    extraDelayMs_ = 0;
+    Fate fate = Fate::Answer;
+    for (const Fault& f : options_.faults) {
+        switch (f.type) {
+            case FaultType::Nak:
+                if (f.n == commands_) fate = Fate::Nak;
+                break;
+            case FaultType::MuteAfter:
+                if (commands_ > f.n) fate = Fate::Mute;
+                break;
+            case FaultType::Noise:
+                if (f.n == commands_) noisePending_ = true;
+                break;
+            case FaultType::Delay:
+                if (f.n == 0 || f.n == commands_) extraDelayMs_ += f.ms;
+                break;
+            default:
+                break;
+        }
+    }
+    if (fate == Fate::Nak) Note("fault: answered \"-\"");
+    if (fate == Fate::Mute) {
+        Note("fault: muted");
+        noisePending_ = false;
+    }
+    return fate;
+}
+
+// --- Modes --------------------------------------------------------------------
+
+void DeviceModel::EnterFirmware() {
+    ++generation_;
+    mode_ = DeviceMode::Firmware;
+    heard_.clear();
+    code7Armed_ = false;
+    modemReady_ = false;
+    hexIn_.Reset();
+    boot_.Reset(false);
+}
+
+void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt, bool greeted) {
+    ++generation_;
+    mode_ = DeviceMode::Boot;
+    speed_ = baud;
+    hexIn_.Reset();
+    Note("boot loader at " + std::to_string(baud));
+    if (sendPrompt) After(kBootStartUs, [this] { Emit("?", speed_, 'N', 0); });
+    (void)greeted;
+}
+
+void DeviceModel::StartExchange(uint32_t baud) {
+    ++generation_;
+    mode_ = DeviceMode::Exchange;
+    exchangeKeyed_ = false;
+    boot_.Reset(false);
+    boot_.SetLinkKey(config::Settings().keyExchangeStartKey);
+    (void)baud;
+    SendQuestionMarks(20);
+}
+
+void DeviceModel::SendQuestionMarks(int left) {
+    Emit("????????", profile_.exchangeBaud, 'N', 0);
+    // Code 51 also offers its plain boot loader at its restart speed.
+    if (mode_ == DeviceMode::PowerOn && profile_.restartBaud != profile_.exchangeBaud)
+        After(kRepeatUs / 2, [this] { Emit("?", profile_.restartBaud, 'N', 0); });
+    if (left > 1) After(kRepeatUs, [this, left] { SendQuestionMarks(left - 1); });
+}
+
+void DeviceModel::PowerCycle(uint64_t nowUs) {
+    Advance(nowUs);
+    Note("power cycle");
+    EnterFirmware();
+    switch (profile_.style) {
+        case EntryStyle::None:
+            EnterBoot(profile_.bootBaud, false, false);
+            return;
+        case EntryStyle::NoAnswer:
+            return;
+        case EntryStyle::Code:
+            if (options_.deviceCode == 3 || options_.deviceCode == 8) return;
+            break;
+        default:
+            break;
+    }
+    ++generation_;
+    mode_ = DeviceMode::PowerOn;
+    if (profile_.powerOnKeyExchange) {
+        exchangeKeyed_ = false;
+        boot_.SetLinkKey(config::Settings().keyExchangeStartKey);
+        SendQuestionMarks(static_cast<int>(options_.bootWindowMs * kMs / kRepeatUs) + 1);
+    } else {
+        After(kBootStartUs, [this] { Emit("?", profile_.restartBaud, 'N', 0); });
+    }
+    After(options_.bootWindowMs * kMs, [this] {
+        Note("boot window over");
+        EnterFirmware();
+    });
+}
+
+void DeviceModel::ServiceFunction(uint64_t nowUs) {
+    Advance(nowUs);
+    if (mode_ != DeviceMode::Firmware) {
+        Note("service function ignored outside the firmware");
+        return;
+    }
+    if (profile_.style == EntryStyle::Service) {
+        Note("service function: boot loader");
+        EnterBoot(profile_.bootBaud, true, false);
+    } else if (profile_.style == EntryStyle::Greeting) {
+        Note("service function 09: greeting");
+        ++generation_;
+        mode_ = DeviceMode::GreetingWait;
+        const auto& g = config::Settings().greeting53to55;
+        Bytes x;
+        for (int i = 0; i < 8; ++i) x.push_back(static_cast<char>(NextRandom()));
+        // The answer the tool must give: the word in lower case and the
+        // challenge transformed by the installation's seed, addend and passes.
+        Bytes y = x;
+        uint8_t k = g.seed;
+        for (int pass = 0; pass < g.passes; ++pass)
+            for (auto& ch : y) {
+                uint8_t v = static_cast<uint8_t>(ch);
+                v = static_cast<uint8_t>((v << 4) | (v >> 4));
+                v = static_cast<uint8_t>(v + k);
+                ch = static_cast<char>(v);
+                k = static_cast<uint8_t>((v ^ 0xFF) + g.addend);
+            }
+        greetingAnswer_ = Lower(g.greetingWord) + y + "\r";
+        heard_.clear();
+        challenge_ = g.greetingWord + x + "\r";
+        SendGreeting(10);
+    } else {
+        Note("service function: nothing happens on this device");
+    }
+}
+
+void DeviceModel::SendGreeting(int left) {
+    Emit(challenge_, firmwareBaud_, 'N', 0);
+    if (left > 1) After(kGreetingRepeatUs, [this, left] { SendGreeting(left - 1); });
+}
+
+// --- Input ----------------------------------------------------------------------
+
+void DeviceModel::Receive(uint8_t byte, const LineSettings& tool, uint64_t nowUs) {
+    Advance(nowUs);
+    ++rxBytes_;
+    for (const Fault& f : options_.faults) {
+        if (f.n != rxBytes_) continue;
+        if (f.type == FaultType::DropRx) {
+            Note("fault: byte " + std::to_string(rxBytes_) + " from the tool dropped");
+            return;
+        }
+        if (f.type == FaultType::CorruptRx) {
+            Note("fault: byte " + std::to_string(rxBytes_) + " from the tool corrupted");
+            byte ^= 0x10;
+        }
+    }
+    if (mode_ == DeviceMode::PowerOn && profile_.powerOnKeyExchange &&
+        SameSpeed(tool.baud, profile_.exchangeBaud)) {
+        ExchangeByte(byte);
+        return;
+    }
+    // Parity is not compared: a pseudo-terminal always reports 8 bits without
+    // parity, whatever the tool asked for.
+    if (!SameSpeed(tool.baud, ListenBaud())) {
+        if (!garbled_) Note("garbled input (line speed)");
+        garbled_ = true;
+        heard_.clear();
+        boot_.Garbled();
+        hexIn_.Reset();
+        return;
+    }
+    garbled_ = false;
+    if (profile_.style == EntryStyle::HexCode) {
+        Bytes data;
+        if (!hexIn_.Feed(byte, data)) return;
+        for (char c : data) Deliver(static_cast<uint8_t>(c));
+        return;
+    }
+    Deliver(byte);
+}
+
+void DeviceModel::Deliver(uint8_t byte) {
+    switch (mode_) {
+        case DeviceMode::Firmware:
+            FirmwareByte(byte);
+            return;
+        case DeviceMode::GreetingWait:
+            GreetingByte(byte);
+            return;
+        case DeviceMode::Exchange:
+            ExchangeByte(byte);
+            return;
+        case DeviceMode::PowerOn:
+            ++generation_;  // someone answers: no more repeats, no return to the firmware
+            boot_.Feed(byte, *this);
+            if (boot_.Greeted()) {
+                mode_ = DeviceMode::Boot;
+                speed_ = profile_.restartBaud;
+            }
+            return;
+        case DeviceMode::Boot:
+            boot_.Feed(byte, *this);
+            return;
+    }
+}
+
+bool DeviceModel::HeardEndsWith(const Bytes& tail) const {
+    return !tail.empty() && heard_.size() >= tail.size() &&
+           heard_.compare(heard_.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void DeviceModel::GreetingByte(uint8_t byte) {
+    heard_.push_back(static_cast<char>(byte));
+    if (heard_.size() > 12) heard_.erase(0, heard_.size() - 12);
+    if (heard_ == greetingAnswer_) {
+        Note("greeting answered");
+        heard_.clear();
+        StartExchange(profile_.exchangeBaud);
+    }
+}
+
+void DeviceModel::ExchangeByte(uint8_t byte) {
+    Bytes command;
+    if (!boot_.FeedFrameOnly(byte, command)) return;
+    if (!exchangeKeyed_) {
+        if (command.size() != 8 || command.compare(4, 4, "????") != 0) {
+            Note("key exchange: not a challenge");
+            return;
+        }
+        uint32_t key = 0;
+        for (int i = 0; i < 4; ++i) key = key << 8 | NextRandom();
+        Bytes reply = command.substr(0, 4);
+        for (int i = 0; i < 4; ++i) reply.push_back(static_cast<char>(key >> (8 * i)));
+        Note("key exchange: challenge, new key " + HexByte(key >> 24) + HexByte(key >> 16) +
+             HexByte(key >> 8) + HexByte(key));
+        ++generation_;
+        mode_ = DeviceMode::Exchange;
+        exchangeKeyed_ = true;
+        Emit(reply, profile_.exchangeBaud, 'N', 0);
+        boot_.SetLinkKey(key);
+        return;
+    }
+    if (command != "????????") {
+        Note("key exchange: wrong confirmation");
+        return;
+    }
+    Note("key exchange: confirmed");
+    const uint32_t key = boot_.Scrambler().key;
+    EnterBoot(profile_.exchangeBaud, true, false);
+    boot_.Reset(false);
+    boot_.SetLinkKey(key);  // the boot loader keeps the agreed key until a resync
+}
+
+void DeviceModel::FirmwareByte(uint8_t byte) {
+    heard_.push_back(static_cast<char>(byte));
+    if (heard_.size() > 64) heard_.erase(0, heard_.size() - 64);
+
+    if (IsGsmModule(options_.deviceCode)) {
+        if (HeardEndsWith("$029D\r\n")) {
+            Note("default restore: found");
+            Emit("$8295\r\n", firmwareBaud_, 'N', 5 * kMs);
+        } else if (HeardEndsWith("$0FFF009D\r\n")) {
+            ++defaultRestores_;
+            Note("default restore: settings restored");
+            Emit("$8F00\r\n", firmwareBaud_, 'N', 300 * kMs);
+        }
+    }
+
+    const DeviceProfile& p = profile_;
+    auto accept = [&](uint32_t baud) {
+        if (baud == 0) {
+            Note("entry code with an unknown speed word");
+            return;
+        }
+        Note("entry code accepted");
+        heard_.clear();
+        EnterBoot(baud, p.style != EntryStyle::NoAnswer, false);
+    };
+    switch (p.style) {
+        case EntryStyle::BusCard: {
+            const Bytes address(1, static_cast<char>(options_.cardAddress));
+            if (HeardEndsWith(address + p.command)) {
+                Note("bus card addressed");
+                heard_.clear();
+                Emit(address + p.acknowledge, firmwareBaud_, 'E', kCardAnswerUs);
+                const uint32_t boot = p.bootBaud;
+                After(kCardAnswerUs, [this, boot] { EnterBoot(boot, true, false); });
+            }
+            return;
+        }
+        case EntryStyle::Request7: {
+            const auto& c7 = config::Settings().code7;
+            if (HeardEndsWith(c7.request)) {
+                Note("code 7 request answered");
+                code7Armed_ = true;
+                Emit(c7.expectedAnswer, firmwareBaud_, 'N', 5 * kMs);
+                return;
+            }
+            if (!code7Armed_ || heard_.size() < 9) return;
+            const Bytes cmd = heard_.substr(heard_.size() - 9);
+            if (cmd.compare(0, c7.commandStem.size(), c7.commandStem) != 0) return;
+            uint8_t c = c7.checkSeed;
+            for (int i = 8; i >= 2; --i) {
+                c = static_cast<uint8_t>((c << 1) | (c >> 7));
+                c = static_cast<uint8_t>(c + c7.checkAddend +
+                                         ByteAt(cmd, static_cast<std::size_t>(i - 1)));
+            }
+            if (c != ByteAt(cmd, 8)) {
+                Note("code 7 command with a wrong check byte");
+                return;
+            }
+            accept(SpeedFromWord(static_cast<uint16_t>(ByteAt(cmd, 6) | ByteAt(cmd, 7) << 8),
+                                 clockHz_));
+            return;
+        }
+        case EntryStyle::Modem11:
+            if (HeardEndsWith("ate0\r")) {
+                modemReady_ = true;
+                Emit("\r\nOK\r\n", firmwareBaud_, 'N', 5 * kMs);
+                return;
+            }
+            if (!modemReady_) return;
+            break;
+        case EntryStyle::Service:
+        case EntryStyle::KeyExchange:
+        case EntryStyle::Greeting:
+        case EntryStyle::None:
+            return;
+        default:
+            break;
+    }
+    const std::size_t need = p.prefix.size() + static_cast<std::size_t>(p.speedWordBytes);
+    if (p.prefix.empty() || heard_.size() < need ||
+        heard_.compare(heard_.size() - need, p.prefix.size(), p.prefix) != 0)
+        return;
+    if (p.speedWordBytes == 0) return accept(p.bootBaud);
+    const uint8_t b0 = ByteAt(heard_, heard_.size() - 2), b1 = ByteAt(heard_, heard_.size() - 1);
+    const uint16_t word = p.speedWordHighFirst ? static_cast<uint16_t>(b0 << 8 | b1)
+                                               : static_cast<uint16_t>(b1 << 8 | b0);
+    accept(SpeedFromWord(word, clockHz_));
+}
+
+}  // namespace isp::sim

@@ -1,0 +1,88 @@
+// isp-sim: an emulated device on a pseudo-terminal, for trying the tool and
+// its scripts without hardware.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "device_model.h"
+#include "pty_server.h"
+#include "sim_options.h"
+
+namespace {
+
+int gControlWrite = -1;
+
+void OnSignal(int signal) {
+    char c = isp::sim::kControlStop;
+    if (signal == SIGUSR1) c = isp::sim::kControlPowerCycle;
+    if (signal == SIGUSR2) c = isp::sim::kControlService;
+    if (gControlWrite >= 0) (void)!::write(gControlWrite, &c, 1);
+}
+
+bool ReadFile(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    isp::sim::SimOptions options;
+    std::string error;
+    if (!isp::sim::ParseOptions(argc, argv, options, error)) {
+        std::cerr << "isp-sim: " << error << "\n" << isp::sim::UsageText();
+        return 2;
+    }
+    isp::sim::DeviceModel model(options);
+    if (!options.memoryFile.empty()) {
+        std::string image;
+        if (!ReadFile(options.memoryFile, image) || !model.LoadMemory(image)) {
+            std::cerr << "isp-sim: cannot load the memory file " << options.memoryFile << "\n";
+            return 2;
+        }
+    }
+
+    int control[2];
+    if (pipe(control) != 0) {
+        std::cerr << "isp-sim: cannot make a pipe\n";
+        return 1;
+    }
+    gControlWrite = control[1];
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaction(s, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    isp::sim::PtyServer server(model, options);
+    if (!server.Open(error)) {
+        std::cerr << "isp-sim: " << error << "\n";
+        return 1;
+    }
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    model.Start(static_cast<uint64_t>(ts.tv_sec) * 1000000u +
+                static_cast<uint64_t>(ts.tv_nsec) / 1000u);
+    std::printf("ready %s\n", options.linkPath.c_str());
+    std::fflush(stdout);
+
+    server.Serve(control[0]);
+    server.Close();
+    if (!options.dumpFile.empty() && !WriteFile(options.dumpFile, model.Memory())) {
+        std::cerr << "isp-sim: cannot write the dump file " << options.dumpFile << "\n";
+        return 1;
+    }
+    return 0;
+}

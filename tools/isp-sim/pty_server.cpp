@@ -1,0 +1,231 @@
+#include "pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "line_settings.h"
+
+namespace isp::sim {
+
+namespace {
+
+constexpr uint64_t kClosedProbeUs = 10000;  // how often a closed slave is looked at again
+
+// Ten bit times (start, 8 data, stop) per byte.
+uint64_t ByteTimeUs(uint32_t baud) {
+    return baud ? 10000000ull / baud : 0;
+}
+
+}  // namespace
+
+PtyServer::PtyServer(DeviceModel& model, const SimOptions& options)
+    : model_(model), options_(options) {}
+
+PtyServer::~PtyServer() {
+    Close();
+    if (master_ >= 0) ::close(master_);
+}
+
+uint64_t PtyServer::Now() const {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+bool PtyServer::Open(std::string& error) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    char name[256];
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        error = "cannot name the pseudo-terminal";
+        return false;
+    }
+    slavePath_ = name;
+    // Raw 8-bit at 9,600 until the tool sets its own line: no echo, no
+    // translation of CR or LF.
+    SetLineSettings(master_, LineSettings{9600, 'N'});
+    if (!options_.traceFile.empty() && !trace_.Open(options_.traceFile)) {
+        error = "cannot write the trace file " + options_.traceFile;
+        return false;
+    }
+    struct stat st {};
+    if (lstat(options_.linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = options_.linkPath + " exists and is not a link";
+            return false;
+        }
+        ::unlink(options_.linkPath.c_str());
+    }
+    if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) {
+        error = "cannot make the link " + options_.linkPath + ": " + std::strerror(errno);
+        return false;
+    }
+    linked_ = true;
+    startUs_ = Now();
+    return true;
+}
+
+void PtyServer::Close() {
+    if (linked_) ::unlink(options_.linkPath.c_str());
+    linked_ = false;
+}
+
+void PtyServer::TraceNotes(uint64_t now) {
+    for (const std::string& n : model_.TakeNotes()) trace_.Note(now - startUs_, n);
+}
+
+void PtyServer::TakeModelOutput() {
+    for (const Emission& e : model_.TakeOutput())
+        for (char c : e.bytes) out_.push_back({static_cast<uint8_t>(c), e.baud, e.parity, e.atUs});
+}
+
+void PtyServer::WriteDue(uint64_t now) {
+    while (!out_.empty()) {
+        Pending& p = out_.front();
+        uint64_t at = p.atUs;
+        if (options_.wire) at = std::max(at, lastOutUs_ + ByteTimeUs(p.baud));
+        if (at > now) return;
+        // Without pacing a run of due bytes of one speed goes out in one write.
+        Bytes chunk;
+        const uint32_t baud = p.baud;
+        const char parity = p.parity;
+        std::size_t count = 0;
+        while (count < out_.size() && out_[count].baud == baud && out_[count].parity == parity &&
+               out_[count].atUs <= now && (count == 0 || !options_.wire)) {
+            chunk.push_back(static_cast<char>(out_[count].byte));
+            ++count;
+        }
+        LineSettings tool;
+        const bool known = ReadLineSettings(master_, tool);
+        const bool garbled = !known || !SameSpeed(tool.baud, baud);
+        Bytes wire = chunk;
+        if (garbled)
+            for (char& c : wire) c = static_cast<char>(GarbleByte(static_cast<uint8_t>(c)));
+        if (!slaveOpen_) {
+            trace_.Note(now - startUs_, "port closed: " + std::to_string(count) + " bytes lost");
+            out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+            continue;
+        }
+        const ssize_t n = ::write(master_, wire.data(), wire.size());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) return;  // full: try again on POLLOUT
+            trace_.Note(now - startUs_, "write failed: bytes lost");
+            out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+            slaveOpen_ = false;
+            continue;
+        }
+        const auto written = static_cast<std::size_t>(n);
+        trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(written));
+        lastOutUs_ = std::max(now, at);
+        if (written < count) return;
+    }
+}
+
+void PtyServer::ReadInput(uint64_t now) {
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        LineSettings tool;
+        ReadLineSettings(master_, tool);
+        const Bytes data(buffer, static_cast<std::size_t>(n));
+        trace_.Bytes(now - startUs_, "rx", tool.baud, tool.parity, data, false);
+        for (char c : data) {
+            if (options_.wire) {
+                lastInUs_ = std::max(now, lastInUs_) + ByteTimeUs(tool.baud);
+                in_.push_back({static_cast<uint8_t>(c), tool, lastInUs_});
+            } else {
+                model_.Receive(static_cast<uint8_t>(c), tool, now);
+            }
+        }
+    }
+}
+
+void PtyServer::DeliverDue(uint64_t now) {
+    while (!in_.empty() && in_.front().atUs <= now) {
+        const Incoming i = in_.front();
+        in_.pop_front();
+        model_.Receive(i.byte, i.tool, i.atUs);
+    }
+}
+
+void PtyServer::Serve(int controlFd) {
+    for (;;) {
+        uint64_t now = Now();
+        DeliverDue(now);
+        model_.Advance(now);
+        TakeModelOutput();
+        TraceNotes(now);
+        WriteDue(now);
+
+        uint64_t due = model_.NextDue();
+        if (!in_.empty()) due = std::min(due, in_.front().atUs);
+        if (!out_.empty()) {
+            uint64_t at = out_.front().atUs;
+            if (options_.wire) at = std::max(at, lastOutUs_ + ByteTimeUs(out_.front().baud));
+            due = std::min(due, at);
+        }
+        if (!slaveOpen_) due = std::min(due, now + kClosedProbeUs);
+        int timeoutMs = -1;
+        if (due != std::numeric_limits<uint64_t>::max())
+            timeoutMs = due <= now
+                            ? 0
+                            : static_cast<int>(std::min<uint64_t>((due - now + 999) / 1000, 1000));
+
+        pollfd fds[2] = {{controlFd, POLLIN, 0}, {master_, 0, 0}};
+        nfds_t count = 1;
+        if (slaveOpen_) {
+            fds[1].events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+            count = 2;
+        } else {
+            // A master without a slave reports POLLHUP at once; probe it
+            // without waiting and sleep on the control descriptor instead.
+            pollfd probe{master_, POLLIN, 0};
+            if (poll(&probe, 1, 0) >= 0 && !(probe.revents & POLLHUP)) {
+                slaveOpen_ = true;
+                trace_.Note(Now() - startUs_, "port opened");
+                continue;
+            }
+            if (probe.revents & POLLIN) ReadInput(Now());
+        }
+        if (poll(fds, count, timeoutMs) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            char c = 0;
+            if (::read(controlFd, &c, 1) == 1) {
+                now = Now();
+                if (c == kControlStop) {
+                    trace_.Note(now - startUs_, "stop");
+                    return;
+                }
+                if (c == kControlPowerCycle) model_.PowerCycle(now);
+                if (c == kControlService) model_.ServiceFunction(now);
+            }
+        }
+        if (count == 2) {
+            if (fds[1].revents & POLLIN) ReadInput(Now());
+            if (fds[1].revents & POLLHUP) {
+                ReadInput(Now());
+                slaveOpen_ = false;
+                trace_.Note(Now() - startUs_, "port closed");
+            }
+        }
+    }
+}
+
+}  // namespace isp::sim

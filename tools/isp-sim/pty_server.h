@@ -1,0 +1,72 @@
+// Serves the emulated device on a pseudo-terminal: the tool opens the slave
+// side (through the link PATH) like a serial port; the server reads the line
+// settings the tool made, garbles bytes sent at another speed, and with wire
+// pacing lets every byte take the time it takes on a real line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "device_model.h"
+#include "sim_options.h"
+#include "trace_log.h"
+
+namespace isp::sim {
+
+// Control bytes written to the control descriptor (signal handlers, tests).
+constexpr char kControlStop = 'T';
+constexpr char kControlPowerCycle = 'P';
+constexpr char kControlService = 'S';
+
+class PtyServer {
+  public:
+    PtyServer(DeviceModel& model, const SimOptions& options);
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    // Opens the pseudo-terminal and makes the link; false with a message.
+    bool Open(std::string& error);
+    // Serves until kControlStop arrives on controlFd.
+    void Serve(int controlFd);
+    // Removes the link.
+    void Close();
+
+    const std::string& SlavePath() const { return slavePath_; }
+
+  private:
+    struct Pending {
+        uint8_t byte;
+        uint32_t baud;
+        char parity;
+        uint64_t atUs;
+    };
+    uint64_t Now() const;
+    void TakeModelOutput();
+    void WriteDue(uint64_t now);
+    void ReadInput(uint64_t now);
+    void DeliverDue(uint64_t now);
+    void TraceNotes(uint64_t now);
+
+    DeviceModel& model_;
+    const SimOptions& options_;
+    TraceLog trace_;
+    int master_ = -1;
+    std::string slavePath_;
+    bool linked_ = false;
+    bool slaveOpen_ = false;
+    uint64_t startUs_ = 0;
+
+    std::deque<Pending> out_;  // bytes to the tool, each with its earliest time
+    uint64_t lastOutUs_ = 0;
+    struct Incoming {
+        uint8_t byte;
+        LineSettings tool;
+        uint64_t atUs;
+    };
+    std::deque<Incoming> in_;  // wire pacing: bytes still travelling to the device
+    uint64_t lastInUs_ = 0;
+};
+
+}  // namespace isp::sim

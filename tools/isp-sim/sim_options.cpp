@@ -1,0 +1,226 @@
+#include "sim_options.h"
+
+#include <cstdlib>
+
+namespace isp::sim {
+
+namespace {
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 9) return false;
+    uint32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint32_t>(c - '0');
+    }
+    value = v;
+    return true;
+}
+
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& out) {
+    if (text.size() % 2 != 0 || text.empty()) return false;
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = text.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end != '\0') return false;
+        bytes.push_back(static_cast<uint8_t>(v));
+    }
+    out = bytes;
+    return true;
+}
+
+const struct {
+    const char* name;
+    ImageKind kind;
+} kKinds[] = {
+    {"32K", ImageKind::Kind32K},       {"64K", ImageKind::Kind64K},
+    {"28K", ImageKind::Kind28K},       {"56K", ImageKind::Kind56K},
+    {"120K", ImageKind::Kind120K},     {"25408", ImageKind::Kind25408},
+    {"137351", ImageKind::Kind137351}, {"512K", ImageKind::Kind512K},
+};
+
+}  // namespace
+
+bool ParseKind(const std::string& text, ImageKind& kind) {
+    for (const auto& k : kKinds)
+        if (text == k.name) {
+            kind = k.kind;
+            return true;
+        }
+    return false;
+}
+
+const char* KindName(ImageKind kind) {
+    for (const auto& k : kKinds)
+        if (k.kind == kind) return k.name;
+    return "none";
+}
+
+bool ParseFault(const std::string& text, Fault& fault) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string name = text.substr(0, eq);
+    std::string arg = text.substr(eq + 1);
+    static const struct {
+        const char* name;
+        FaultType type;
+    } kNames[] = {{"drop-rx", FaultType::DropRx},
+                  {"drop-tx", FaultType::DropTx},
+                  {"corrupt-rx", FaultType::CorruptRx},
+                  {"corrupt-tx", FaultType::CorruptTx},
+                  {"nak", FaultType::Nak},
+                  {"mute-after", FaultType::MuteAfter},
+                  {"noise", FaultType::Noise},
+                  {"delay", FaultType::Delay}};
+    for (const auto& n : kNames) {
+        if (name != n.name) continue;
+        Fault f;
+        f.type = n.type;
+        if (f.type == FaultType::Delay) {
+            // delay=MS for every reply, delay=MS@N for the reply to command N.
+            const auto at = arg.find('@');
+            if (at != std::string::npos) {
+                if (!ParseNumber(arg.substr(at + 1), f.n) || f.n == 0) return false;
+                arg = arg.substr(0, at);
+            }
+            if (!ParseNumber(arg, f.ms)) return false;
+        } else {
+            if (!ParseNumber(arg, f.n)) return false;
+            if (f.n == 0 && f.type != FaultType::MuteAfter) return false;
+        }
+        fault = f;
+        return true;
+    }
+    return false;
+}
+
+bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {
+    bool haveDevice = false, haveKind = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = "missing value after " + arg;
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](uint32_t& out) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out)) {
+                error = "not a number after " + arg + ": " + v;
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        uint32_t n = 0;
+        if (arg == "--device") {
+            if (!number(n)) return false;
+            if (n < 1 || n > 65) {
+                error = "device code must be 1 to 65";
+                return false;
+            }
+            o.deviceCode = static_cast<int>(n);
+            haveDevice = true;
+        } else if (arg == "--kind") {
+            if (!value(v)) return false;
+            if (!ParseKind(v, o.kind)) {
+                error = "unknown kind: " + v;
+                return false;
+            }
+            haveKind = true;
+        } else if (arg == "--link") {
+            if (!value(o.linkPath)) return false;
+        } else if (arg == "--memory") {
+            if (!value(o.memoryFile)) return false;
+        } else if (arg == "--dump") {
+            if (!value(o.dumpFile)) return false;
+        } else if (arg == "--trace") {
+            if (!value(o.traceFile)) return false;
+        } else if (arg == "--wire") {
+            o.wire = true;
+        } else if (arg == "--fault") {
+            if (!value(v)) return false;
+            Fault f;
+            if (!ParseFault(v, f)) {
+                error = "bad fault: " + v;
+                return false;
+            }
+            o.faults.push_back(f);
+        } else if (arg == "--module-version") {
+            if (!value(v)) return false;
+            if (v == "old") {
+                o.moduleFormat = ModuleFormat::Old;
+            } else if (v == "dash") {
+                o.moduleFormat = ModuleFormat::Dash;
+            } else if (v.size() == 3 && ParseNumber(v, n)) {
+                o.moduleFormat = ModuleFormat::New;
+                o.moduleVersion = v;
+            } else {
+                error = "module version must be three digits, old or dash";
+                return false;
+            }
+        } else if (arg == "--firmware-speed") {
+            if (!number(o.firmwareBaud)) return false;
+        } else if (arg == "--address") {
+            if (!number(n)) return false;
+            if (n > 15) {
+                error = "card address must be 0 to 15";
+                return false;
+            }
+            o.cardAddress = static_cast<int>(n);
+        } else if (arg == "--answers-code") {
+            if (!number(n)) return false;
+            if (n < 1 || n > 3) {
+                error = "--answers-code takes 1, 2 or 3";
+                return false;
+            }
+            o.answersCode = static_cast<int>(n);
+        } else if (arg == "--clock") {
+            if (!number(n)) return false;
+            if (n != 12 && n != 24) {
+                error = "--clock takes 12 or 24 (MHz)";
+                return false;
+            }
+            o.clockHz = n * 1000000;
+        } else if (arg == "--protected") {
+            o.protectedStart = true;
+        } else if (arg == "--option-registers") {
+            if (!value(v)) return false;
+            if (!ParseHexBytes(v, o.optionRegisters) || o.optionRegisters.size() != 3) {
+                error = "--option-registers takes 6 hexadecimal digits";
+                return false;
+            }
+        } else if (arg == "--boot-window") {
+            if (!number(o.bootWindowMs)) return false;
+        } else {
+            error = "unknown option: " + arg;
+            return false;
+        }
+    }
+    if (!haveDevice || !haveKind || o.linkPath.empty()) {
+        error = "--device, --kind and --link are required";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return "usage: isp-sim --device CODE --kind KIND --link PATH [--memory FILE] [--dump FILE]\n"
+           "               [--trace FILE] [--wire] [--fault SPEC]... [--module-version VER]\n"
+           "               [--firmware-speed BAUD] [--address N] [--answers-code 1|2|3]\n"
+           "               [--clock 12|24] [--protected] [--option-registers HEX6]\n"
+           "               [--boot-window MS]\n"
+           "KIND: 32K 64K 28K 56K 120K 25408 137351 512K\n"
+           "SPEC: drop-rx=N drop-tx=N corrupt-rx=N corrupt-tx=N nak=N mute-after=N noise=N\n"
+           "      delay=MS delay=MS@N\n"
+           "signals: SIGUSR1 power cycle, SIGUSR2 the operator's service function,\n"
+           "         SIGTERM/SIGINT stop and dump\n";
+}
+
+}  // namespace isp::sim
