@@ -1,0 +1,99 @@
+#include "widgets/kw_status.h"
+
+#include <gtest/gtest.h>
+
+#include "widgets/kw_image.h"
+
+namespace isp {
+namespace {
+
+// The log as the main window holds it: 640 x 208 pixels, 10-point type.
+class KwStatusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        log.resize(640, 208);
+        log.KwInit();
+        log.SetFontSize(10);
+        log.KwClear();
+    }
+    TKwStatus log;
+};
+
+TEST_F(KwStatusTest, GridFollowsTheFontMetrics) {
+    const StatusGrid& grid = log.Grid();
+    ASSERT_GT(grid.CharWidth(), 0);
+    EXPECT_EQ(grid.Columns(), std::min(640 / grid.CharWidth(), 255));
+    EXPECT_EQ(grid.Rows(), 208 / grid.LineHeight());
+    EXPECT_EQ(log.Bitmap().size(), QSize(640, 208));
+}
+
+TEST_F(KwStatusTest, ProgressInvertsThePixelsRightOfTheMarkAndStatusRemovesIt) {
+    log.KwAdd("Erasing");
+    log.KwAdd("Programming");
+    const QImage before = log.Bitmap().copy();
+    log.KwProgress(45, 100, 1);
+    const QImage inverted = log.Bitmap().copy();
+    // The status text where the percentage stands redraws the whole line,
+    // which leaves exactly the line's characters without the bar.
+    log.KwStatus("45%", 0);
+    const QImage plain = log.Bitmap().copy();
+
+    const int lh = log.Grid().LineHeight();
+    const int mark = 640 * 45 / 100;
+    int differing = 0;
+    for (int y = 0; y < 208; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const QRgb p = inverted.pixel(x, y) & 0xFFFFFF;
+            const QRgb q = plain.pixel(x, y) & 0xFFFFFF;
+            if (y >= lh && y < 2 * lh && x >= mark) {
+                ASSERT_EQ(p, ~q & 0xFFFFFF) << x << "," << y;
+            } else {
+                ASSERT_EQ(p, q) << x << "," << y;
+            }
+            if (y >= lh && y < 2 * lh && x < mark && before.pixel(x, y) != plain.pixel(x, y))
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);  // left of the mark: the line as it was drawn
+
+    // Nothing is inverted at 100 %, the whole row at 0 %.
+    log.KwAdd("Verifying");
+    const QImage row = log.Bitmap().copy(0, 2 * lh, 640, lh);
+    log.KwProgress(0, 100, 1);
+    EXPECT_EQ(log.Bitmap().pixel(0, 2 * lh) & 0xFFFFFF, ~row.pixel(0, 0) & 0xFFFFFF);
+    log.KwProgress(100, 100, 1);
+    EXPECT_EQ(log.Bitmap().pixel(639, 2 * lh), log.Bitmap().pixel(639, 3 * lh));
+}
+
+TEST_F(KwStatusTest, TitleFollowsEveryChangeAndEmptyLogCallsDoNothing) {
+    std::vector<std::string> titles;
+    log.onTitle = [&](bool captionOnly, const std::string& tail) {
+        titles.push_back(captionOnly ? "<caption>" : tail);
+    };
+    log.KwStatus("ok", 4);
+    log.KwProgress(1, 2, 1);
+    EXPECT_TRUE(titles.empty());
+    log.KwAdd("Port: COM3");
+    log.KwStatus("ok", 4);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "Port");
+    EXPECT_EQ(titles[1], "<caption>");
+}
+
+TEST(KwImage, StateAndPictureAreSetIndependently) {
+    TKwImage button;
+    EXPECT_TRUE(button.KwDisable("IA_stop"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.PictureName(), "IA_stop");
+    EXPECT_EQ(button.Picture().size(), QSize(31, 31));
+    // Names are found without regard to case.
+    EXPECT_TRUE(button.KwEnable("ii_PROG"));
+    EXPECT_TRUE(button.isEnabled());
+    // A missing picture still sets the state and keeps the old picture.
+    EXPECT_FALSE(button.KwDisable("IA_nothing"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.PictureName(), "ii_PROG");
+}
+
+}  // namespace
+}  // namespace isp
