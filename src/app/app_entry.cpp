@@ -141,7 +141,14 @@ int RunIsp(int argc, const char* const* argv) {
         struct sigaction action {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
-        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+        sigset_t handled;
+        sigemptyset(&handled);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            sigaction(signal, &action, nullptr);
+            sigaddset(&handled, signal);
+        }
+        // A caller may have blocked them until the handler is in place.
+        sigprocmask(SIG_UNBLOCK, &handled, nullptr);
     }
 
     isp.Start();

@@ -180,7 +180,6 @@ void TispFORM::AllEnable() {
 }
 
 void TispFORM::IprogramClick() {
-    if (!Iprogram->isEnabled()) return;
     ProgramLoopState loop{state_.session,      package_.ProgramIndex, state_.ChosenProgram,
                           package_.DeviceCode, state_.StopRequest,    state_.WaitBudget};
     RunProgramCommand(loop, *this, run_);
