@@ -334,14 +334,18 @@ void DeviceModel::Receive(uint8_t byte, const LineSettings& tool, uint64_t nowUs
             byte ^= 0x10;
         }
     }
+    auto heardAt = [&tool](uint32_t baud) {
+        return SameSpeed(tool.baud, baud) ||
+               (tool.previousBaud && SameSpeed(tool.previousBaud, baud));
+    };
     if (mode_ == DeviceMode::PowerOn && profile_.powerOnKeyExchange &&
-        SameSpeed(tool.baud, profile_.exchangeBaud)) {
+        heardAt(profile_.exchangeBaud)) {
         ExchangeByte(byte);
         return;
     }
     // Parity is not compared: a pseudo-terminal always reports 8 bits without
     // parity, whatever the tool asked for.
-    if (!SameSpeed(tool.baud, ListenBaud())) {
+    if (!heardAt(ListenBaud())) {
         if (!garbled_) Note("garbled input (line speed)");
         garbled_ = true;
         heard_.clear();
@@ -372,6 +376,7 @@ void DeviceModel::Deliver(uint8_t byte) {
             return;
         case DeviceMode::PowerOn:
             ++generation_;  // someone answers: no more repeats, no return to the firmware
+            speed_ = profile_.restartBaud;
             boot_.Feed(byte, *this);
             if (boot_.Greeted()) {
                 mode_ = DeviceMode::Boot;

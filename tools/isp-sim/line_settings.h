@@ -10,6 +10,9 @@ namespace isp::sim {
 struct LineSettings {
     uint32_t baud = 0;
     char parity = 'N';  // 'N', 'E' or 'O'
+    // The speed seen just before, when it differed: a byte written right
+    // before the tool changed its speed may be read only after the change.
+    uint32_t previousBaud = 0;
 };
 
 // Reads the speed and parity of fd; false when the call fails.

@@ -19,6 +19,11 @@ namespace isp::sim {
 namespace {
 
 constexpr uint64_t kClosedProbeUs = 10000;  // how often a closed slave is looked at again
+// How often the tool's line speed is sampled while the port is open.  The
+// master is not told of a speed change, and a tool that writes and at once
+// reopens the port at another speed leaves its bytes to be read after the
+// change; bytes are therefore heard at the speed sampled before them too.
+constexpr uint64_t kSpeedSampleUs = 2000;
 
 // Ten bit times (start, 8 data, stop) per byte.
 uint64_t ByteTimeUs(uint32_t baud) {
@@ -95,7 +100,8 @@ void PtyServer::WriteDue(uint64_t now) {
     while (!out_.empty()) {
         Pending& p = out_.front();
         uint64_t at = p.atUs;
-        if (options_.wire) at = std::max(at, lastOutUs_ + ByteTimeUs(p.baud));
+        // Paced, a byte reaches the tool one byte time after it started.
+        if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(p.baud);
         if (at > now) return;
         // Without pacing a run of due bytes of one speed goes out in one write.
         Bytes chunk;
@@ -129,7 +135,7 @@ void PtyServer::WriteDue(uint64_t now) {
         const auto written = static_cast<std::size_t>(n);
         trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
         out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(written));
-        lastOutUs_ = std::max(now, at);
+        lastOutUs_ = options_.wire ? at : now;
         if (written < count) return;
     }
 }
@@ -141,6 +147,8 @@ void PtyServer::ReadInput(uint64_t now) {
         if (n <= 0) return;
         LineSettings tool;
         ReadLineSettings(master_, tool);
+        if (sampledBaud_ && !SameSpeed(sampledBaud_, tool.baud)) tool.previousBaud = sampledBaud_;
+        sampledBaud_ = tool.baud;
         const Bytes data(buffer, static_cast<std::size_t>(n));
         trace_.Bytes(now - startUs_, "rx", tool.baud, tool.parity, data, false);
         for (char c : data) {
@@ -175,10 +183,15 @@ void PtyServer::Serve(int controlFd) {
         if (!in_.empty()) due = std::min(due, in_.front().atUs);
         if (!out_.empty()) {
             uint64_t at = out_.front().atUs;
-            if (options_.wire) at = std::max(at, lastOutUs_ + ByteTimeUs(out_.front().baud));
+            if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(out_.front().baud);
             due = std::min(due, at);
         }
         if (!slaveOpen_) due = std::min(due, now + kClosedProbeUs);
+        if (slaveOpen_) {
+            LineSettings sample;
+            if (ReadLineSettings(master_, sample)) sampledBaud_ = sample.baud;
+            due = std::min(due, now + kSpeedSampleUs);
+        }
         int timeoutMs = -1;
         if (due != std::numeric_limits<uint64_t>::max())
             timeoutMs = due <= now

@@ -67,6 +67,7 @@ class PtyServer {
     };
     std::deque<Incoming> in_;  // wire pacing: bytes still travelling to the device
     uint64_t lastInUs_ = 0;
+    uint32_t sampledBaud_ = 0;  // the tool's speed at the last look before input came
 };
 
 }  // namespace isp::sim

@@ -1,0 +1,127 @@
+// isp-sim as a program on its pseudo-terminal, the way the tool meets it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "config/settings.h"
+#include "sim_client.h"
+
+namespace isp::sim::test {
+namespace {
+
+class SimProcess {
+  public:
+    explicit SimProcess(std::vector<std::string> args) {
+        char dir[] = "/tmp/isp-sim-test.XXXXXX";
+        folder_ = mkdtemp(dir);
+        link_ = folder_ + "/ttySIM0";
+        args.insert(args.begin(), {ISP_SIM_PROGRAM, "--link", link_});
+        for (std::string& a : args)
+            if (a.rfind("@/", 0) == 0) a = folder_ + a.substr(1);
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        stdout_ = fdopen(out[0], "r");
+        char line[512] = {};
+        if (stdout_ && std::fgets(line, sizeof line, stdout_)) readyLine_ = line;
+    }
+    ~SimProcess() {
+        Stop();
+        if (stdout_) std::fclose(stdout_);
+        std::system(("rm -rf " + folder_).c_str());
+    }
+    int Stop() {
+        if (pid_ <= 0) return status_;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return status_;
+    }
+    void Signal(int s) { kill(pid_, s); }
+    std::string File(const std::string& name) const {
+        std::ifstream in(folder_ + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string& Link() const { return link_; }
+    const std::string& ReadyLine() const { return readyLine_; }
+
+  private:
+    std::string folder_, link_, readyLine_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::FILE* stdout_ = nullptr;
+};
+
+TEST(SimProgram, SteppedEntryThenAWholeSessionAndTheDump) {
+    SimProcess sim(
+        {"--device", "3", "--kind", "64K", "--dump", "@/dump.bin", "--trace", "@/trace.txt"});
+    ASSERT_EQ(sim.ReadyLine(), "ready " + sim.Link() + "\n");
+    PtyLine line(sim.Link());
+    ASSERT_TRUE(line.IsOpen());
+    Client c(line);
+    const Bytes code = config::EntryCode("3") + Hex("F3 FF");
+    // 19,200 is not the firmware's speed; 9,600 is.  The answer comes at 28,800,
+    // after the port was closed and opened again at that speed.
+    Bytes heard;
+    for (uint32_t baud : {19200u, 9600u}) {
+        line.SetSpeed(baud);
+        line.Pause(20);
+        line.Write(code);
+        line.SetSpeed(28800);
+        heard += c.ReadAll(150);
+    }
+    EXPECT_EQ(heard, "?");
+    const Bytes image = SampleImage(ImageKind::Kind64K, 3);
+    EXPECT_EQ(ProgramAndVerify(c, ImageKind::Kind64K, image), "");
+    const int status = sim.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(sim.File("dump.bin") == image);
+    const std::string trace = sim.File("trace.txt");
+    EXPECT_NE(trace.find("garbled"), std::string::npos);
+    EXPECT_NE(trace.find("k erase"), std::string::npos);
+    EXPECT_NE(trace.find("rx  28800N"), std::string::npos);
+}
+
+TEST(SimProgram, PowerCycleSignalAndWirePacing) {
+    SimProcess sim({"--device", "1", "--kind", "32K", "--wire"});
+    ASSERT_EQ(sim.ReadyLine().substr(0, 6), "ready ");
+    PtyLine line(sim.Link());
+    line.SetSpeed(9600);
+    Client c(line);
+    sim.Signal(SIGUSR1);
+    EXPECT_EQ(c.ReadAll(300), "?");
+    // 16 bytes out and 9 back at 9,600 bit/s take 26 ms on the wire.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Greet(), "ISP ready");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+}
+
+TEST(SimProgram, RefusesBadCommandLines) {
+    for (const char* args :
+         {"--device 70 --kind 32K --link /tmp/x", "--device 1 --kind 48K --link /tmp/x",
+          "--device 1 --kind 32K", "--device 1 --kind 32K --link /tmp/x --fault drop"}) {
+        SCOPED_TRACE(args);
+        const int rc =
+            std::system((std::string(ISP_SIM_PROGRAM) + " " + args + " 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2);
+    }
+}
+
+}  // namespace
+}  // namespace isp::sim::test
