@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -194,6 +195,31 @@ TEST_F(SerialPortTest, PortHeldElsewhereDoesNotOpenAndEarlierPortIsClosed) {
         EXPECT_TRUE(Open("COM2"));
         port->RSdone();
     }
+}
+
+TEST_F(SerialPortTest, PortLockedByAnotherProcessDoesNotOpenUntilItEnds) {
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(done[1]);  // so the parent's close ends the wait below
+        ::alarm(10);       // and never outlive a failed test
+        int fd = ::open(other.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        char c = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);  // hold the port until told to end
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    EXPECT_FALSE(Open("COM2"));
+    ::close(done[1]);  // the holder ends; the kernel drops its lock
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(Open("COM2"));
+    for (int fd : {ready[0], ready[1], done[0]}) ::close(fd);
 }
 
 TEST_F(SerialPortTest, OpenPortKeepsOthersOffAndLetsThemOnAfterClose) {
