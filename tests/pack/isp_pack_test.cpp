@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "package/block_signature.h"
 #include "package/package_scrambler.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
@@ -186,6 +187,30 @@ TEST_F(IspPackTest, ResourceFormDecodesToTheImage) {
     EXPECT_TRUE(DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
                                   image.data()));
     EXPECT_EQ(Bytes(image.begin(), image.end()), ReadFile(Path("legacy.bin")));
+}
+
+TEST_F(IspPackTest, SignFillsTheSignatureTableOfSignedKindsOnly) {
+    for (auto kind : {ImageKind::Kind25408, ImageKind::Kind137351}) {
+        const Bytes image = FillerImage(kind, 5);
+        WriteFile(Path("plain.bin"), image);
+        ASSERT_EQ(Run("sign -o " + Path("signed.bin") + " " + Path("plain.bin")).code, 0);
+        const Bytes signedImage = ReadFile(Path("signed.bin"));
+        ASSERT_EQ(signedImage.size(), image.size());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(signedImage.data());
+        for (uint32_t block = SignatureFirstBlock(kind); block < SignatureBlockEnd(kind); ++block) {
+            const uint32_t at = SignatureTableOffset(kind, block);
+            const uint32_t stored = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                    static_cast<uint32_t>(bytes[at + 3]) << 24;
+            ASSERT_EQ(stored,
+                      BlockSignature(SignatureBlockAddress(kind, block), bytes + block * 128))
+                << block;
+        }
+    }
+    WriteFile(Path("legacy.bin"), FillerImage(ImageKind::Kind32K, 5));
+    const Outcome refused = Run("sign -o " + Path("out.bin") + " " + Path("legacy.bin"));
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.err.find("signature table"), std::string::npos) << refused.err;
+    EXPECT_FALSE(Exists(Path("out.bin")));
 }
 
 TEST_F(IspPackTest, BadCommandLinesFailWithOneLine) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "file_io.h"
+#include "package/block_signature.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "       isp-pack list FILE\n"
     "       isp-pack extract FILE N -o OUT\n"
     "       isp-pack resource -o OUT IMAGE\n"
+    "       isp-pack sign -o OUT IMAGE\n"
     "       isp-pack sample -o OUT LENGTH [--seed S] [--checksum C]\n"
     "                       [--header 1|2|3 --version X.YY [--date YYYY-MM-DD] [--device D]]\n";
 
@@ -187,6 +189,22 @@ int Resource(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Fills the block signature table of a 25,408 or 137,351-byte image, so the
+// device's block checks can be compared with it.
+int Sign(const std::vector<std::string>& args) {
+    const Words words = Parse(args, {"-o"});
+    const std::string out = Output(words);
+    if (words.positional.size() != 1) throw Failure{"sign takes one IMAGE"};
+    Bytes image = ReadImage(words.positional[0]);
+    const ImageKind kind = KindFromLinkLength(static_cast<uint32_t>(image.size()) + 4);
+    if (!KindHasSignatureTable(kind))
+        throw Failure{words.positional[0] +
+                      ": only 25408 and 137351 byte programs carry a signature table"};
+    FillSignatureTable(kind, reinterpret_cast<uint8_t*>(image.data()), image.size());
+    WriteOutput(out, image, 0644);
+    return 0;
+}
+
 int Sample(const std::vector<std::string>& args) {
     const Words words =
         Parse(args, {"-o", "--seed", "--checksum", "--header", "--version", "--date", "--device"});
@@ -234,6 +252,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (command == "list") return List(args, out);
         if (command == "extract") return Extract(args);
         if (command == "resource") return Resource(args);
+        if (command == "sign") return Sign(args);
         if (command == "sample") return Sample(args);
         if (command == "--help" || command == "-h") {
             out << kUsage;
