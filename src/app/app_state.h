@@ -1,13 +1,13 @@
 // The process-wide values the application shell works with besides the
-// package state.  The session result and flags are the shell's own; the
-// program choice and the stop flags belong to the programming run and the
-// link, and are held here until the shell is joined to their own state.
+// package state: the session result and flags, the program choice, and the
+// link state whose stop flags and wait budget the Stop command sets.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "isp/link_state.h"
 #include "run/session_state.h"
 
 namespace isp {
@@ -18,10 +18,9 @@ struct ShellState {
     // The operator's program choice; 0 = none.
     uint16_t ChosenProgram = 0;
 
-    // Stop handling of the waits.
-    bool AbortFlag = false;
-    bool StopRequest = false;
-    uint32_t WaitBudget = 0;
+    // Wait timing, stop flags, receive ring and link scrambler of the link
+    // to the device; the Stop command and the window states set its flags.
+    LinkState link;
 
     // The application was asked to end: dialogs shown from now on return at
     // once as cancelled, and the message loop ends when control is back there.

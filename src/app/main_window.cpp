@@ -159,8 +159,8 @@ void TispFORM::AllDisable(bool stopToo) {
     CBman->setVisible(false);
     CBdonotscan->setVisible(false);
     ProcessPendingMessages();
-    state_.AbortFlag = false;
-    state_.StopRequest = false;
+    state_.link.AbortFlag = false;
+    state_.link.StopRequest = false;
 }
 
 void TispFORM::AllEnable() {
@@ -171,24 +171,22 @@ void TispFORM::AllEnable() {
     ProcessPendingMessages();
     const int32_t result = state_.session.SessionResult;
     // Only a run that reached ISP mode and was not stopped keeps its port.
-    if ((result != 4 && result != 5 && result != 6) || state_.StopRequest) {
+    if ((result != 4 && result != 5 && result != 6) || state_.link.StopRequest) {
         if (port_) port_->ForgetPort();
         SetPortPanel(" ");
     }
-    state_.AbortFlag = false;
-    state_.StopRequest = false;
+    state_.link.AbortFlag = false;
+    state_.link.StopRequest = false;
 }
 
 void TispFORM::IprogramClick() {
-    ProgramLoopState loop{state_.session,      package_.ProgramIndex, state_.ChosenProgram,
-                          package_.DeviceCode, state_.StopRequest,    state_.WaitBudget};
+    ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.ChosenProgram,
+                          package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     RunProgramCommand(loop, *this, run_);
 }
 
 void TispFORM::IstopClick() {
-    state_.WaitBudget = 0;
-    state_.AbortFlag = true;
-    state_.StopRequest = true;
+    state_.link.RequestStop();
 }
 
 void TispFORM::FormKeyPress(int key) {

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, StatesOfAllEnableAndAllDisable) {
     };
     for (const auto& c : cases) {
         package.MultiProgram = c.multi;
-        state.AbortFlag = state.StopRequest = true;
+        state.link.AbortFlag = state.link.StopRequest = true;
         c.enter();
         EXPECT_EQ(ProgramActive(), c.program) << c.name;
         EXPECT_EQ(StopActive(), c.stop) << c.name;
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, StatesOfAllEnableAndAllDisable) {
             << c.name;
         EXPECT_EQ(window.CBman->isVisible(), c.man) << c.name;
         EXPECT_EQ(window.CBdonotscan->isVisible(), c.noscan) << c.name;
-        EXPECT_FALSE(state.AbortFlag || state.StopRequest) << c.name;
+        EXPECT_FALSE(state.link.AbortFlag || state.link.StopRequest) << c.name;
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, AllEnableKeepsThePortOnlyAfterIspModeWithoutStop) {
         port.SetChosenPort("COM3");
         window.SetPortPanel(" COM3");
         state.session.SessionResult = c.result;
-        state.StopRequest = c.stopped;
+        state.link.StopRequest = c.stopped;
         window.AllEnable();
         EXPECT_EQ(port.ChosenPort(), c.kept ? "COM3" : "") << c.result << c.stopped;
         EXPECT_EQ(window.Panel1->text(), c.kept ? " COM3" : " ") << c.result;
@@ -102,19 +102,19 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARunCanBeStoppedAndEscStopsIt) {
     window.SetProgrammingRun([&] {
         window.AllDisable(false);
         state.session.SessionResult = 3;
-        state.WaitBudget = 1000;
+        state.link.WaitBudget = 1000;
         QTimer::singleShot(0, [&] {
             closedDuringRun = window.close();
             QTest::keyClick(&window, Qt::Key_Escape);
         });
         // The run's wait: lets the window work until Stop ends it.
-        while (!state.AbortFlag && ++pumps < 10000) QApplication::processEvents();
+        while (!state.link.AbortFlag && ++pumps < 10000) QApplication::processEvents();
     });
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_LT(pumps, 10000);
     EXPECT_EQ(state.session.SessionResult, 3);  // the stopped run's value stays
-    EXPECT_EQ(state.WaitBudget, 0u);
+    EXPECT_EQ(state.link.WaitBudget, 0u);
     EXPECT_TRUE(ProgramActive());
     EXPECT_TRUE(window.close());
 }
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, KeyboardShortcutsFollowTheButtons) {
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::mouseClick(window.Iprogram, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(state.StopRequest);
+    EXPECT_FALSE(state.link.StopRequest);
     EXPECT_TRUE(window.close());
 }
 
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, ClickRunsTheCommandOnlyWhileEnabled) {
     QTest::mouseClick(window.Iprogram, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     QTest::mouseClick(window.Istop, Qt::LeftButton);
-    EXPECT_TRUE(state.StopRequest);
+    EXPECT_TRUE(state.link.StopRequest);
 }
 
 TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
