@@ -86,6 +86,7 @@ TEST(SimEntry, DeviceFamiliesAnswerTheirEntry) {
         {"fast code of the testers",
          31,
          {{57600, FF2(EntryCode("31")) + Hex("F3 FF"), 57600, "?"}}},
+        {"code that carries its own leading 0xFF 0xFF", 63, {{115200, EntryCode("63"), 115200, "?"}}},
         {"never answers, yet greets",
          50,
          {{115200, EntryCode("50"), 115200, ""},

@@ -203,7 +203,8 @@ DeviceProfile ProfileFor(int code, int answersCode) {
             p.restartBaud = 115200;
             return p;
         case 63:
-            p = CodeRow(115200, FF2(EntryCode(key)), k24MHz, 115200, 0);
+            // Its stored code already begins with 0xFF 0xFF; nothing is put in front.
+            p = CodeRow(115200, EntryCode(key), k24MHz, 115200, 0);
             p.bootBaud = 115200;
             p.powerOnKeyExchange = true;
             p.exchangeBaud = 115200;
