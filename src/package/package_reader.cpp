@@ -115,7 +115,7 @@ LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k) {
     uint64_t position = fileSize;
     for (uint32_t pass = 1; pass <= k; ++pass) {
         uint8_t masked[4];
-        if (position < 4 || !ReadAt(fd, position - 4, masked, 4)) return link;
+        if (position < 4 || !ReadAt(fd, position - 4, masked, 4)) return LinkLocation{};
         const uint32_t d = ReadLe32(masked) ^ mask;
         // The terminator ends the chain wherever it is met: there are no
         // links behind it, only the executable itself.
@@ -124,8 +124,13 @@ LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k) {
             return link;
         }
         // Each step moves strictly backwards and stays inside the file, so a
-        // crafted length can neither reach before the start nor loop.
-        if (d > position - 4) return link;
+        // crafted length can neither reach before the start nor loop.  The
+        // length of link k is still reported: it decides the failed load's kind.
+        if (d > position - 4) {
+            LinkLocation error;
+            if (pass == k) error.length = d;
+            return error;
+        }
         position -= 4 + static_cast<uint64_t>(d);
         link.length = d;
     }
@@ -168,10 +173,10 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
         s.ImageDeviceCode = 0;
         s.Lver.clear();
         op.KwClear();
+        s.ImageKind = KindFromLinkLength(link.length);
         if (link.status != LinkStatus::Found) {
             failed = true;
         } else {
-            s.ImageKind = KindFromLinkLength(link.length);
             // An unrecognised length is never read.
             if (s.ImageKind == ImageKind::None) {
                 failed = true;

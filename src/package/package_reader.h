@@ -70,7 +70,10 @@ enum class LinkStatus { Found, EndOfChain, ReadError };
 struct LinkLocation {
     LinkStatus status = LinkStatus::ReadError;
     uint64_t offset = 0;  // first data byte of the link
-    uint32_t length = 0;  // LinkLength: program bytes plus the 4-byte sum
+    // LinkLength: program bytes plus the 4-byte sum.  Also set on a
+    // ReadError when link k's own length was read but its data lie outside
+    // the file; 0 when the walk failed before link k.
+    uint32_t length = 0;
 };
 LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k);
 

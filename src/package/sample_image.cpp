@@ -16,6 +16,15 @@ uint8_t RotateRight1(uint8_t v) {
     return static_cast<uint8_t>((v >> 1) | (v << 7));
 }
 
+// A header of type 1 or 2: the type, n text bytes, then their check byte.
+Bytes PlainHeader(uint8_t type, const std::string& text, std::size_t n) {
+    Bytes h(kHeaderSize, '\0');
+    h[0] = static_cast<char>(type);
+    h.replace(1, n, text.substr(0, n));
+    h[n + 1] = static_cast<char>(SumOf(h, 1, n));
+    return h;
+}
+
 }  // namespace
 
 Bytes FillerImage(ImageKind kind, uint32_t seed) {
@@ -31,19 +40,11 @@ Bytes FillerImage(ImageKind kind, uint32_t seed) {
 }
 
 Bytes HeaderType1(const std::string& version) {
-    Bytes h(kHeaderSize, '\0');
-    h[0] = 1;
-    h.replace(1, 4, version.substr(0, 4));
-    h[5] = static_cast<char>(SumOf(h, 1, 4));
-    return h;
+    return PlainHeader(1, version, 4);
 }
 
 Bytes HeaderType2(const std::string& versionDate) {
-    Bytes h(kHeaderSize, '\0');
-    h[0] = 2;
-    h.replace(1, 15, versionDate.substr(0, 15));
-    h[16] = static_cast<char>(SumOf(h, 1, 15));
-    return h;
+    return PlainHeader(2, versionDate, 15);
 }
 
 Bytes HeaderType3(uint8_t device, const std::string& versionDate, const std::string& freeText) {

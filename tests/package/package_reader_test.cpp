@@ -139,31 +139,42 @@ TEST_F(PackageTest, LinkLengthsOutsideTheEightFail) {
 TEST_F(PackageTest, CraftedAndTruncatedFilesFailCleanly) {
     const Bytes good = BuildPackage({ProgramWithHeader(ImageKind::Kind28K, kHeader4)});
     const uint32_t mask = config::Settings().lengthMask;
+    // A recognised length whose data do not fit still decides the kind of
+    // the failed load; a walk that fails before the link leaves none.
     struct Case {
         const char* what;
         Bytes file;
+        ImageKind kind;
     };
     const Case cases[] = {
-        {"empty file", Bytes()},
-        {"one byte", Bytes(1, 'x')},
-        {"three bytes", Bytes(3, 'x')},
-        {"length reaching before the start", Bytes(40, 'x') + MaskedLength(28676)},
-        {"length one byte longer than the file", Bytes(28675, 'x') + MaskedLength(28676)},
-        {"huge length", Bytes(100, 'x') + Le32(0xFFFFFFFFu ^ mask)},
-        {"negative length", Bytes(100, 'x') + Le32(0x80000000u ^ mask)},
-        {"truncated at the front", good.substr(200)},
+        {"empty file", Bytes(), ImageKind::None},
+        {"one byte", Bytes(1, 'x'), ImageKind::None},
+        {"three bytes", Bytes(3, 'x'), ImageKind::None},
+        {"length reaching before the start", Bytes(40, 'x') + MaskedLength(28676),
+         ImageKind::Kind28K},
+        {"length one byte longer than the file", Bytes(28675, 'x') + MaskedLength(28676),
+         ImageKind::Kind28K},
+        {"huge length", Bytes(100, 'x') + Le32(0xFFFFFFFFu ^ mask), ImageKind::None},
+        {"negative length", Bytes(100, 'x') + Le32(0x80000000u ^ mask), ImageKind::None},
+        {"truncated at the front", good.substr(200), ImageKind::Kind28K},
     };
     for (const Case& c : cases) {
         WriteWholeFile(exe, c.file);
         state.Lver.clear();
+        state.ImageKind = ImageKind::Kind64K;
         EXPECT_EQ(Load(1), LoadResult::Failed) << c.what;
         EXPECT_EQ(state.ProgramIndex, 0) << c.what;
         EXPECT_EQ(state.Lver, kFileReadError) << c.what;
+        EXPECT_EQ(state.ImageKind, c.kind) << c.what;
     }
-    // A good program 1 whose chain then points before the start of the file.
+    // A good program 1 whose chain then points before the start of the file:
+    // link 2's own length is read, the walk to link 3 fails before it.
     WriteWholeFile(exe, MaskedLength(28676) + good.substr(4));
     EXPECT_EQ(Load(1), LoadResult::Loaded);
     EXPECT_EQ(Load(2), LoadResult::Failed);
+    EXPECT_EQ(state.ImageKind, ImageKind::Kind28K);
+    EXPECT_EQ(Load(3), LoadResult::Failed);
+    EXPECT_EQ(state.ImageKind, ImageKind::None);
 }
 
 TEST_F(PackageTest, MissingOrUnreadableExecutableFails) {
