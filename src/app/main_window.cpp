@@ -182,7 +182,11 @@ void TispFORM::AllEnable() {
 void TispFORM::IprogramClick() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
-    RunProgramCommand(loop, *this, run_);
+    // Each pass loads its program afresh; the label shows the one it loaded.
+    RunProgramCommand(loop, *this, [this] {
+        if (run_) run_();
+        ShowProgramInfo();
+    });
 }
 
 void TispFORM::IstopClick() {
@@ -204,7 +208,9 @@ void TispFORM::QuitApplication() {
 
 void TispFORM::closeEvent(QCloseEvent* event) {
     // A run that can still be stopped must be stopped before the window closes.
-    if (Istop->isEnabled()) {
+    // A disabled window (an unattended run, programming) takes no input at
+    // all, so the window manager's close request is refused as well.
+    if (!isEnabled() || Istop->isEnabled()) {
         event->ignore();
         return;
     }

@@ -50,6 +50,33 @@ class ChoiceDialogsTest : public ::testing::Test {
     WindowOperator op{state, window, nullptr};
 };
 
+TEST_F(ChoiceDialogsTest, PlacesAndSizesOfTheControls) {
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QRect geometry;
+    };
+    const std::vector<Case> cases = {
+        {"TISP_CH", &choice, QRect(choice.pos(), QSize(488, 210))},
+        {"STinfo", choice.STinfo, QRect(12, 16, 464, 49)},
+        {"CBhardware", choice.CBhardware, QRect(12, 88, 464, 21)},
+        {"CH Bok", choice.Bok, QRect(200, 128, 88, 25)},
+        {"CH Bcancel", choice.Bcancel, QRect(183, 168, 121, 25)},
+        {"TISP_ADR", &address, QRect(address.pos(), QSize(256, 174))},
+        {"CBadr", address.CBadr, QRect(56, 40, 144, 21)},
+        {"ADR Bok", address.Bok, QRect(84, 88, 88, 25)},
+        {"ADR Bcancel", address.Bcancel, QRect(68, 128, 121, 25)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.widget->geometry(), c.geometry) << c.name;
+    for (ChoiceDialogBase* d :
+         {static_cast<ChoiceDialogBase*>(&choice), static_cast<ChoiceDialogBase*>(&address)}) {
+        EXPECT_TRUE(d->Bok->isDefault());
+        EXPECT_FALSE(d->Bcancel->isDefault());
+        EXPECT_EQ(d->List()->maxVisibleItems(), 12);
+        EXPECT_FALSE(d->List()->isEditable());
+    }
+}
+
 TEST_F(ChoiceDialogsTest, EnterWithNothingSelectedIsOkWithoutSelection) {
     for (ChoiceRequest request : {Devices(), Addresses(-1)}) {
         ChoiceAnswer a = ChooseAndPress(

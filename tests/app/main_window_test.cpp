@@ -119,6 +119,23 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARunCanBeStoppedAndEscStopsIt) {
     EXPECT_TRUE(window.close());
 }
 
+TEST_F(MainWindowTest, CloseIsRefusedWhileTheWindowIsDisabled) {
+    // An unattended run, or programming, disables the whole window with Stop
+    // inactive: the window must not close under the running command.
+    bool closedDuringRun = true;
+    window.AllEnable();
+    window.SetProgrammingRun([&] {
+        window.AllDisable(true);
+        window.setEnabled(false);
+        closedDuringRun = window.close();
+    });
+    window.IprogramClick();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(window.close());
+}
+
 TEST_F(MainWindowTest, KeyboardShortcutsFollowTheButtons) {
     int runs = 0;
     window.SetProgrammingRun([&] { ++runs; });
@@ -151,6 +168,16 @@ TEST_F(MainWindowTest, ClickRunsTheCommandOnlyWhileEnabled) {
     EXPECT_EQ(runs, 1);
     QTest::mouseClick(window.Istop, Qt::LeftButton);
     EXPECT_TRUE(state.link.StopRequest);
+}
+
+TEST_F(MainWindowTest, LabelShowsTheProgramTheRunLoaded) {
+    window.SetProgrammingRun([&] {
+        package.Lver = "Orla 30 panel\r\n1.05";
+        state.session.SessionResult = 6;
+    });
+    window.AllEnable();
+    window.IprogramClick();
+    EXPECT_EQ(window.Lver->text(), "Orla 30 panel\n1.05");
 }
 
 TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
