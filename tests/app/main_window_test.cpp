@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -188,17 +189,28 @@ TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
     EXPECT_EQ(window.windowTitle(), "ISP");
 }
 
+// A temporary "executable" carrying a package, and the environment that reads it.
+struct PackageFile {
+    explicit PackageFile(bool damaged, std::vector<std::string> arguments = {}) {
+        char pattern[] = "/tmp/isp-window-test-XXXXXX";
+        if (::mkdtemp(pattern)) dir = pattern;
+        env.executablePath = dir + "/isp";
+        env.markerFilePath = dir + "/test.cfg";
+        env.arguments = std::move(arguments);
+        test::WriteFileBytes(env.executablePath, Bytes(64, 'x') + test::TestPackage(1, damaged));
+    }
+    ~PackageFile() {
+        std::remove(env.executablePath.c_str());
+        ::rmdir(dir.c_str());
+    }
+    std::string dir;
+    PackageEnvironment env;
+};
+
 // The main window at start-up with a one-program package, written to a file.
 TEST(MainWindowScreenshot, StartUpWithOneProgram) {
-    char pattern[] = "/tmp/isp-window-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string exe = std::string(pattern) + "/isp";
-    test::WriteFileBytes(exe, Bytes(64, 'x') + test::TestPackage(1, false));
-
-    PackageEnvironment env;
-    env.executablePath = exe;
-    env.markerFilePath = std::string(pattern) + "/test.cfg";
-    IspApplication isp(env, nullptr);
+    PackageFile file(false);
+    IspApplication isp(file.env, nullptr);
     isp.Start();
     EXPECT_EQ(isp.state.session.SessionResult, 0);
     EXPECT_FALSE(isp.package.LoadedPath.empty());
@@ -208,8 +220,69 @@ TEST(MainWindowScreenshot, StartUpWithOneProgram) {
     EXPECT_FALSE(isp.window->CBman->isVisible());
     EXPECT_TRUE(isp.window->CBdonotscan->isVisible());
     EXPECT_TRUE(isp.window->grab().save(QString::fromLatin1(ISP_SCREENSHOT)));
-    std::remove(exe.c_str());
-    ::rmdir(pattern);
+}
+
+TEST(StartUp, CommandLineRunUsesItsPortOnceAndOnlyTheFirstRunIsUnattended) {
+    struct Case {
+        std::vector<std::string> args;
+        bool runs, windowEnabled, autoMode, fullAuto, restoreDefaults;
+    };
+    const std::vector<Case> cases = {
+        {{"3"}, true, true, false, false, false},
+        {{"3", "auto"}, true, false, true, false, false},
+        {{"12", "FullAutoDefault"}, true, false, true, true, true},
+        {{"3", "BOGUS"}, false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        PackageFile file(false, c.args);
+        IspApplication isp(file.env, nullptr);
+        int runs = 0;
+        std::string port;
+        bool enabled = false;
+        SessionState during;
+        isp.SetProgrammingRun([&] {
+            ++runs;
+            port = isp.port->ChosenPort();
+            enabled = isp.window->isEnabled();
+            during = isp.state.session;
+        });
+        isp.Start();
+        ASSERT_EQ(runs, c.runs ? 1 : 0) << name;
+        if (c.runs) {
+            EXPECT_EQ(port, "COM" + c.args[0]) << name;
+            EXPECT_EQ(enabled, c.windowEnabled) << name;
+            EXPECT_EQ(during.AutoMode, c.autoMode) << name;
+            EXPECT_EQ(during.FullAuto, c.fullAuto) << name;
+            EXPECT_EQ(during.RestoreDefaults, c.restoreDefaults) << name;
+        }
+        // Afterwards the window is usable, the next run asks for the port and
+        // asks its questions; the other flags stay.
+        EXPECT_TRUE(isp.window->isEnabled()) << name;
+        EXPECT_TRUE(isp.window->Iprogram->isEnabled()) << name;
+        EXPECT_EQ(isp.port->ChosenPort(), "") << name;
+        EXPECT_TRUE(isp.portDialog->KwRS->PortButtons[0]->isChecked()) << name;
+        EXPECT_FALSE(isp.state.session.AutoMode) << name;
+        EXPECT_EQ(isp.state.session.FullAuto, c.fullAuto) << name;
+        EXPECT_FALSE(isp.state.QuitRequested) << name;
+    }
+}
+
+// (FULLAUTO, which ends the process at once, is run as a process in the exit
+// code tests: asking this process to end would cancel later tests' dialogs.)
+TEST(StartUp, DamagedPackageLeavesOnlyClosingTheWindow) {
+    PackageFile file(true, {"3", "AUTO"});
+    IspApplication isp(file.env, nullptr);
+    int runs = 0;
+    isp.SetProgrammingRun([&] { ++runs; });
+    isp.Start();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(isp.state.session.SessionResult, 1);
+    EXPECT_EQ(isp.window->Lver->text(), "File read error");
+    EXPECT_FALSE(isp.window->Iprogram->isEnabled() || isp.window->Istop->isEnabled());
+    EXPECT_FALSE(isp.window->CBman->isVisible() || isp.window->CBdonotscan->isVisible());
+    EXPECT_FALSE(isp.state.QuitRequested);
+    EXPECT_TRUE(isp.window->close());
 }
 
 }  // namespace
