@@ -2,7 +2,10 @@
 //  1. the mean latency that the link and the real pump add to one "L"
 //     exchange (request out, four bytes back), against a raw write/poll/read
 //     round trip of the same bytes over the same pty;
-//  2. the CPU time the process uses while AwaitByte waits on a silent line.
+//  2. the same exchange through the tool's real serial port (opened by name
+//     from a port folder, locked, set up with termios2) instead of the
+//     minimal pty line, on a second pty pair;
+//  3. the CPU time the process uses while AwaitByte waits on a silent line.
 // Usage: isp_link_bench [exchanges] [idle seconds]
 #include <fcntl.h>
 #include <poll.h>
@@ -11,14 +14,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "isp/isp_link.h"
 #include "platform/console_operator.h"
+#include "serial/serial_port.h"
 
 namespace {
 
@@ -102,6 +108,22 @@ bool OpenPty(int& master, int& slave) {
     return true;
 }
 
+// A port folder holding one link to a pty's far end, as ISP_PORT_DIR names it.
+class PortFolder {
+  public:
+    explicit PortFolder(const std::string& target) {
+        char dir[] = "/tmp/isp-bench.XXXXXX";
+        if (!::mkdtemp(dir)) return;
+        path = dir;
+        if (::symlink(target.c_str(), (path + "/ttyBENCH").c_str()) != 0) path.clear();
+    }
+    ~PortFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,15 +147,42 @@ int main(int argc, char** argv) {
     isp::IspLink link(op, line, state, context, std::string());
     const isp::Bytes command = isp::Bytes("L") + "\x80\x12";
 
-    // One exchange through the link: the command, then four awaited bytes.
-    auto linkExchange = [&] {
-        link.SendCommand(command);
-        state.WaitBudget = 1200;
+    // The real serial port on a second pty pair with its own far end.
+    int portMaster = -1, portSlave = -1;
+    if (!OpenPty(portMaster, portSlave)) {
+        std::perror("pty");
+        return 2;
+    }
+    ::close(portSlave);  // the port opens the far end itself, by name
+    std::atomic<bool> stopPort{false};
+    std::thread portPeer(Peer, portMaster, std::ref(stopPort), std::ref(silent));
+    PortFolder folder(::ptsname(portMaster));
+    isp::serial::PortEnvironment env;
+    env.portDir = folder.path;
+    env.lockDir.clear();
+    isp::serial::SerialPort port(op, env);
+    port.SetChosenPort("ttyBENCH");
+    if (folder.path.empty() || !port.RSinit(1, 'N')) {
+        std::fprintf(stderr, "the serial port does not open its pty\n");
+        stop = stopPort = true;
+        peer.join();
+        portPeer.join();
+        return 2;
+    }
+    isp::LinkState portState;
+    isp::IspLink portLink(op, port, portState, context, std::string());
+
+    // One exchange through a link: the command, then four awaited bytes.
+    auto exchange = [&](isp::IspLink& l, isp::LinkState& s) {
+        l.SendCommand(command);
+        s.WaitBudget = 1200;
         int got = 0;
         uint8_t b = 0;
-        for (int i = 0; i < 4; ++i) got += link.AwaitByte(b);
+        for (int i = 0; i < 4; ++i) got += l.AwaitByte(b);
         return got == 4;
     };
+    auto linkExchange = [&] { return exchange(link, state); };
+    auto portExchange = [&] { return exchange(portLink, portState); };
     // The same bytes without the link: write, then poll and read until four came.
     auto rawExchange = [&](const isp::Bytes& frame) {
         if (::write(slave, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
@@ -149,11 +198,14 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    for (int i = 0; i < 50; ++i) linkExchange();  // warm up; captures the frame
+    for (int i = 0; i < 50; ++i) {  // warm up; captures the frame
+        linkExchange();
+        portExchange();
+    }
     const isp::Bytes frame = line.lastWrite;
 
-    // Alternate the two kinds of exchange so both see the same system state.
-    Clock::duration rawTotal{}, linkTotal{};
+    // Alternate the kinds of exchange so all see the same system state.
+    Clock::duration rawTotal{}, linkTotal{}, portTotal{};
     int failures = 0;
     for (int i = 0; i < exchanges; ++i) {
         auto t0 = Clock::now();
@@ -161,11 +213,20 @@ int main(int argc, char** argv) {
         auto t1 = Clock::now();
         failures += !linkExchange();
         auto t2 = Clock::now();
+        failures += !portExchange();
+        auto t3 = Clock::now();
         rawTotal += t1 - t0;
         linkTotal += t2 - t1;
+        portTotal += t3 - t2;
     }
     const double rawMs = Seconds(rawTotal) * 1000 / exchanges;
     const double linkMs = Seconds(linkTotal) * 1000 / exchanges;
+    const double portMs = Seconds(portTotal) * 1000 / exchanges;
+    // Its far end stops first: a master whose port has closed polls readable
+    // for ever and would spin into the CPU figure below.
+    stopPort = true;
+    portPeer.join();
+    port.RSdone();
 
     // The silent line: AwaitByte waits, one standard budget after the other.
     silent = true;
@@ -185,6 +246,7 @@ int main(int argc, char** argv) {
     peer.join();
     ::close(slave);
     ::close(master);
+    ::close(portMaster);
 
     const double added = linkMs - rawMs;
     const double cpuPercent = 100.0 * cpu / wall;
@@ -194,6 +256,8 @@ int main(int argc, char** argv) {
     std::printf("  through the link and the pump  : %8.4f ms\n", linkMs);
     std::printf("  added latency                  : %8.4f ms  (target < 0.2 ms) %s\n", added,
                 added < 0.2 ? "ok" : "OVER TARGET");
+    std::printf("  through the serial port        : %8.4f ms  (%+.4f ms over the raw trip)\n",
+                portMs, portMs - rawMs);
     std::printf("AwaitByte on a silent line, %.1f s, %d waits\n", wall, waits);
     std::printf(
         "  process CPU time               : %8.4f s = %.3f %% of the wait  (target < 2 %%) %s\n",

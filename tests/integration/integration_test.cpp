@@ -53,7 +53,8 @@ Bytes OldMemory(ImageKind kind, const Bytes& image) {
     const Bytes other = FillerImage(kind, 991);
     const BlockRange blocks = ProgramBlocks(kind);
     const std::size_t from = std::size_t{kBlockSize} * blocks.first;
-    old.replace(from, kBlockSize * blocks.count - from, other, from, kBlockSize * blocks.count - from);
+    old.replace(from, kBlockSize * blocks.count - from, other, from,
+                kBlockSize * blocks.count - from);
     if (kind == ImageKind::Kind137351)
         old.replace(kOptionOffset, 7, B({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
     return old;
@@ -69,33 +70,100 @@ struct KindCase {
     uint16_t reopen;   // the speed opened again after the code (0 = none)
     std::vector<std::string> simArgs;
     const char* versionStatus;  // the status of "ISP module version"
+    const char* logPart;        // a further piece of the status log
 };
 
 std::vector<KindCase> KindCases() {
     using config::EntryCode;
     return {
-        {"Kind32K, code 1", ImageKind::Kind32K, "32K", 1, 24,
-         kFF2 + EntryCode("1") + B({0xB2, 0xFF}), 0, {}, "1.09"},
-        {"Kind64K, code 9, module 1.03", ImageKind::Kind64K, "64K", 9, 24,
-         kFF2 + EntryCode("9") + B({0xB2, 0xFF}), 0, {"--module-version", "103"}, "1.03"},
-        {"Kind28K, code 5", ImageKind::Kind28K, "28K", 5, 6, EntryCode("5") + B({0xEC, 0xFF}), 0,
-         {}, "1.09"},
-        {"Kind56K, code 13, option register AE", ImageKind::Kind56K, "56K", 13, 6,
-         EntryCode("13") + B({0xD9, 0xFF}), 0, {"--option-registers", "05AE82"}, "1.09"},
-        {"Kind120K, code 18", ImageKind::Kind120K, "120K", 18, 2,
-         EntryCode("18") + B({0xF3, 0xFF}), 2, {}, "1.09"},
-        {"Kind25408, code 47", ImageKind::Kind25408, "25408", 47, 6,
-         EntryCode("47-48") + B({47, 0xEC, 0xFF}), 0, {}, "1.09"},
-        {"Kind137351, code 63, protected", ImageKind::Kind137351, "137351", 63, 1,
-         EntryCode("63"), 0, {"--protected"}, "1.09"},
-        {"Kind512K, code 6, old module", ImageKind::Kind512K, "512K", 6, 24,
-         kFF2 + EntryCode("6") + B({0xB2, 0xFF}), 0, {"--module-version", "old"}, "unknown"},
+        {"Kind32K, code 1",
+         ImageKind::Kind32K,
+         "32K",
+         1,
+         24,
+         kFF2 + EntryCode("1") + B({0xB2, 0xFF}),
+         0,
+         {},
+         "1.09",
+         ""},
+        {"Kind64K, code 9, module 1.03",
+         ImageKind::Kind64K,
+         "64K",
+         9,
+         24,
+         kFF2 + EntryCode("9") + B({0xB2, 0xFF}),
+         0,
+         {"--module-version", "103"},
+         "1.03",
+         ""},
+        {"Kind28K, code 5",
+         ImageKind::Kind28K,
+         "28K",
+         5,
+         6,
+         EntryCode("5") + B({0xEC, 0xFF}),
+         0,
+         {},
+         "1.09",
+         "Option registers: ok"},
+        {"Kind56K, code 13",
+         ImageKind::Kind56K,
+         "56K",
+         13,
+         6,
+         EntryCode("13") + B({0xD9, 0xFF}),
+         0,
+         {},
+         "1.09",
+         "Option registers: ok"},
+        {"Kind120K, code 18",
+         ImageKind::Kind120K,
+         "120K",
+         18,
+         2,
+         EntryCode("18") + B({0xF3, 0xFF}),
+         2,
+         {},
+         "1.09",
+         ""},
+        {"Kind25408, code 47",
+         ImageKind::Kind25408,
+         "25408",
+         47,
+         6,
+         EntryCode("47-48") + B({47, 0xEC, 0xFF}),
+         0,
+         {},
+         "1.09",
+         ""},
+        {"Kind137351, code 63, protected",
+         ImageKind::Kind137351,
+         "137351",
+         63,
+         1,
+         EntryCode("63"),
+         0,
+         {"--protected"},
+         "1.09",
+         // "4" AA, then the option bytes written, then read back in order.
+         "Option registers: protected\n\nwritten\n\nok\nErasing"},
+        {"Kind512K, code 6, old module",
+         ImageKind::Kind512K,
+         "512K",
+         6,
+         24,
+         kFF2 + EntryCode("6") + B({0xB2, 0xFF}),
+         0,
+         {"--module-version", "old"},
+         "unknown",
+         ""},
     };
 }
 
 std::vector<std::string> SimArgs(const KindCase& c) {
-    std::vector<std::string> args = {"--device", std::to_string(c.device), "--kind", c.simKind,
-                                     "--dump", "@/dump.bin", "--trace", "@/sim-trace.txt"};
+    std::vector<std::string> args = {
+        "--device", std::to_string(c.device), "--kind", c.simKind, "--dump", "@/dump.bin",
+        "--trace",  "@/sim-trace.txt"};
     args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
     return args;
 }
@@ -122,6 +190,7 @@ TEST(ToolAgainstEmulator, EveryKindIsProgrammedVerifiedAndDumpedAsTheImage) {
                 << tool.Log();
             ASSERT_EQ(tool.Program(image), "") << tool.Log();
             EXPECT_TRUE(Contains(tool.Log(), "Verifying: ok")) << tool.Log();
+            EXPECT_TRUE(Contains(tool.Log(), c.logPart)) << tool.Log();
             EXPECT_FALSE(Contains(tool.Log(), "Error - try again ?")) << tool.Log();
 
             // One changed byte, in a block the verify compared, is a difference
@@ -137,16 +206,17 @@ TEST(ToolAgainstEmulator, EveryKindIsProgrammedVerifiedAndDumpedAsTheImage) {
         ASSERT_TRUE(sim.Stop());
         const Bytes dump = sim.ReadFile("dump.bin");
         ASSERT_EQ(dump.size(), image.size());
-        EXPECT_TRUE(dump == image) << "first difference at "
-                                   << std::mismatch(dump.begin(), dump.end(), image.begin()).first -
-                                          dump.begin();
+        EXPECT_TRUE(dump == image)
+            << "first difference at "
+            << std::mismatch(dump.begin(), dump.end(), image.begin()).first - dump.begin();
     }
 }
 
 TEST(ToolAgainstEmulator, SpeedRaiseMovesBothSidesToTheNewSpeed) {
     // Code 1 raises to the word 0xFFF6, 38,400 bit/s.
     const Bytes image = SampleProgram(ImageKind::Kind32K, 5);
-    SimProcess sim({"--device", "1", "--kind", "32K", "--trace", "@/sim-trace.txt"}, image);
+    SimProcess sim({"--device", "1", "--kind", "32K", "--wire", "--trace", "@/sim-trace.txt"},
+                   image);
     ASSERT_TRUE(sim.Ready());
     ToolSession tool(sim.Folder(), SimProcess::kPortName, 1, ImageKind::Kind32K);
     ASSERT_TRUE(tool.Enter(24, kFF2 + config::EntryCode("1") + B({0xB2, 0xFF})));
@@ -161,17 +231,27 @@ TEST(ToolAgainstEmulator, SpeedRaiseMovesBothSidesToTheNewSpeed) {
     EXPECT_TRUE(Contains(sim.ReadFile("sim-trace.txt"), "line speed 38400"));
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 TEST(ToolAgainstEmulator, LineFaultsAreRecoveredByRetryAndResynchronisation) {
-    // A "-" answer, a block frame broken on its way, and a lost
-    // acknowledgement: each costs one attempt, then SyncLink and the repeated
-    // command succeed without a question to the operator.
+    // A "-" answer, a block frame broken on its way and a lost acknowledgement
+    // each cost one attempt, then SyncLink and the repeated command succeed; a
+    // damaged block check restarts the verify.  No question reaches the
+    // operator, and the device ends up holding the image.
     const struct {
         const char* fault;
-        const char* simNote;
+        const char* simNote;  // empty: the emulator notes nothing for it
+        std::size_t verifyPasses;
     } cases[] = {
-        {"nak=40", "fault: answered \"-\""},
-        {"corrupt-rx=3000", "from the tool corrupted"},
-        {"drop-tx=170", "to the tool dropped"},
+        {"nak=40", "fault: answered \"-\"", 1},
+        {"corrupt-rx=3000", "from the tool corrupted", 1},
+        {"drop-tx=170", "to the tool dropped", 1},
+        {"corrupt-tx=500", "", 2},  // a byte of the 35th "L" reply of the verify
     };
     for (const auto& f : cases) {
         SCOPED_TRACE(f.fault);
@@ -179,17 +259,21 @@ TEST(ToolAgainstEmulator, LineFaultsAreRecoveredByRetryAndResynchronisation) {
         SimProcess sim({"--device", "1", "--kind", "32K", "--fault", f.fault, "--dump",
                         "@/dump.bin", "--trace", "@/sim-trace.txt"});
         ASSERT_TRUE(sim.Ready());
+        std::string log;
         {
             ToolSession tool(sim.Folder(), SimProcess::kPortName, 1, ImageKind::Kind32K);
             ASSERT_TRUE(tool.Enter(24, kFF2 + config::EntryCode("1") + B({0xB2, 0xFF})));
             ASSERT_TRUE(ReadyAccepted(ImageKind::Kind32K, tool.Greet()));
             ASSERT_EQ(tool.Handshake(), "") << tool.Log();
             ASSERT_EQ(tool.Program(image), "") << tool.Log();
-            EXPECT_FALSE(Contains(tool.Log(), "Error - try again ?")) << tool.Log();
+            log = tool.Log();
         }
+        EXPECT_FALSE(Contains(log, "Error - try again ?")) << log;
+        EXPECT_EQ(CountOf(log, "\nVerifying\n"), f.verifyPasses) << log;
+        EXPECT_EQ(CountOf(log, "\nErasing\n"), 1u) << log;
         ASSERT_TRUE(sim.Stop());
         const std::string trace = sim.ReadFile("sim-trace.txt");
-        const std::size_t fault = trace.find(f.simNote);
+        const std::size_t fault = *f.simNote ? trace.find(f.simNote) : 0;
         ASSERT_NE(fault, std::string::npos);
         EXPECT_NE(trace.find("resync", fault), std::string::npos);
         EXPECT_TRUE(sim.ReadFile("dump.bin") == image);

@@ -200,7 +200,8 @@ std::string ToolSession::Handshake() {
 
 std::string ToolSession::RaiseSpeed(uint16_t word, uint16_t divisor) {
     op.KwAdd("Increase RS speed");
-    const Bytes command = B({':', static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
+    const Bytes command =
+        B({':', static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
     bool plus = false;
     for (int tries = 0; !plus && tries <= 3; ++tries) {
         if (tries == 2) port.RSinit(divisor, 'N');
@@ -296,8 +297,7 @@ ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& fai
     }
 }
 
-ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image,
-                                                        std::string& failure) {
+ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image, std::string& failure) {
     const ImageKind kind = context.ImageKind;
     auto fail = [&failure](const std::string& what) {
         failure = what;
