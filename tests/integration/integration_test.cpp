@@ -212,6 +212,31 @@ TEST(ToolAgainstEmulator, EveryKindIsProgrammedVerifiedAndDumpedAsTheImage) {
     }
 }
 
+TEST(ToolAgainstEmulator, UnprotectRestartEntersAgainAndFinishes) {
+    // Option bytes whose first one was above 3 are written, the device resets
+    // to its firmware, and the run starts over from the entry.
+    const ImageKind kind = ImageKind::Kind137351;
+    const Bytes image = SampleProgram(kind, 63);
+    Bytes old = OldMemory(kind, image);
+    old[kOptionOffset] = 0x05;
+    SimProcess sim({"--device", "63", "--kind", "137351", "--dump", "@/dump.bin"}, old);
+    ASSERT_TRUE(sim.Ready());
+    {
+        ToolSession tool(sim.Folder(), SimProcess::kPortName, 63, kind);
+        for (const char* expected : {"unprotect restart", ""}) {
+            ASSERT_TRUE(tool.Enter(1, config::EntryCode("63"))) << tool.Log();
+            ASSERT_TRUE(ReadyAccepted(kind, tool.Greet()));
+            ASSERT_EQ(tool.Handshake(), "") << tool.Log();
+            ASSERT_EQ(tool.Program(image), expected) << tool.Log();
+        }
+        EXPECT_TRUE(Contains(tool.Log(),
+                             "written\n\nProgramming must restart in order to unprotect device.\n"))
+            << tool.Log();
+    }
+    ASSERT_TRUE(sim.Stop());
+    EXPECT_TRUE(sim.ReadFile("dump.bin") == image);
+}
+
 TEST(ToolAgainstEmulator, SpeedRaiseMovesBothSidesToTheNewSpeed) {
     // Code 1 raises to the word 0xFFF6, 38,400 bit/s.
     const Bytes image = SampleProgram(ImageKind::Kind32K, 5);
