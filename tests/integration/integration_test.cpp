@@ -249,6 +249,7 @@ TEST(ToolAgainstEmulator, SpeedRaiseMovesBothSidesToTheNewSpeed) {
     ASSERT_EQ(tool.Handshake(), "") << tool.Log();
     ASSERT_GE(tool.ModuleVersion(), "106");
     ASSERT_EQ(tool.RaiseSpeed(0xFFF6, 3), "") << tool.Log();
+    EXPECT_TRUE(Contains(tool.Log(), "Increase RS speed: ok")) << tool.Log();
     EXPECT_EQ(tool.port.BaudRate(), 38400u);
     // The whole memory is read back at the new speed.
     EXPECT_TRUE(tool.Compare(image, "Comparing", false)) << tool.Log();
