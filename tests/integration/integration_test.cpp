@@ -1,10 +1,10 @@
 // The tool's own port, link and memory compare against the real isp-sim
 // program over a pseudo-terminal: every memory kind programmed end to end,
-// the speed raise, recovery from line faults, and the HexFrame device.
+// the speed raise, recovery from line faults, the unprotect restart of
+// Kind137351, and the HexFrame device.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "config/settings.h"
 #include "isp/block_address.h"
