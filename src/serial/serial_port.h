@@ -38,8 +38,8 @@ class SerialPort : public SerialLine {
     std::array<uint8_t, kOutBufferSize> OutBuffer{};
     uint16_t OutCount = 0;
 
-    // Forgets any open handle without closing it, empties the transmit buffer,
-    // and builds the sorted port list with no port chosen.
+    // Closes any open port (so no descriptor or lock outlives it), empties the
+    // transmit buffer, and builds the sorted port list with no port chosen.
     void KwInit();
     // For each listed port 1 .. PortCount, whether it opens at 115200 baud
     // (every port when skip); no port is left open.  Entry 0 is unused.

@@ -223,19 +223,38 @@ TEST_F(SerialPortTest, PortLockedByAnotherProcessDoesNotOpenUntilItEnds) {
 }
 
 TEST_F(SerialPortTest, OpenPortKeepsOthersOffAndLetsThemOnAfterClose) {
-    ASSERT_TRUE(Open("COM1"));
-    ASSERT_TRUE(Open("COM1"));  // a speed change reopens the same port
-    int fd = ::open(device.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    int exclusive = 0;
-    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
-    EXPECT_TRUE(exclusive);
-    port->RSdone();
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
-    EXPECT_FALSE(exclusive);
-    ::close(fd);
+    // Every way the tool gives a port back releases its locks: a descriptor
+    // forgotten without closing would keep the port busy until the tool ends.
+    struct Release {
+        const char* how;
+        void (*run)(std::unique_ptr<SerialPort>&, Operator&, const PortEnvironment&);
+    };
+    const Release releases[] = {
+        {"RSdone",
+         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->RSdone(); }},
+        {"KwInit",
+         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->KwInit(); }},
+        {"destruction", [](std::unique_ptr<SerialPort>& p, Operator& o,
+                           const PortEnvironment& e) { p = std::make_unique<SerialPort>(o, e); }},
+    };
+    for (const Release& r : releases) {
+        SCOPED_TRACE(r.how);
+        port->KwInit();
+        ASSERT_TRUE(Open("COM1"));
+        ASSERT_TRUE(Open("COM1"));  // a speed change reopens the same port
+        int fd = ::open(device.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        int exclusive = 0;
+        ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_TRUE(exclusive);
+        r.run(port, op, env);
+        EXPECT_EQ(port->WaitHandle(), -1);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_FALSE(exclusive);
+        ::close(fd);
+    }
 }
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
