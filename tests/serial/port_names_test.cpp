@@ -18,6 +18,8 @@ TEST(PortOrder, SortsByNumberWhenBothHaveOneElseByText) {
         {{"COM10", "COM3", "COM1"}, {"COM1", "COM3", "COM10"}},
         {{"VSP5", "COM2"}, {"COM2", "VSP5"}},
         {{"COM4", "COM300"}, {"COM300", "COM4"}},  // 300 is out of range: text order
+        // The rule is not a total order; the exchange sort decides the result.
+        {{"COM300", "COM10", "COM4"}, {"COM10", "COM300", "COM4"}},
         {{"COM2", "COM-1"}, {"COM-1", "COM2"}},    // negative: text order
         {{"COM", "COM1"}, {"COM", "COM1"}},        // nothing to convert
         {{"com10", "com9"}, {"com10", "com9"}},    // only upper-case COM is removed
