@@ -62,6 +62,37 @@ TEST(SendCommand, HexFrameDeviceGetsTheFrameInsideAHexFrame) {
     EXPECT_EQ(f.device.writes[0].substr(0, 5), Bytes("\0FLW0", 5));
 }
 
+TEST(ScrambleByte, FollowsTheKeyStepsByteByByte) {
+    // Worked out by hand with the key-step constant 6D2B79F5: the byte, then
+    // NOT, add the step, rotate left by 3 and add the plain byte to the key.
+    struct Case {
+        uint8_t plain;
+        uint32_t key;
+        uint8_t scrambled;
+        uint32_t nextKey;
+    };
+    const Case cases[] = {
+        {0x41, 0x12345678u, 0xCD, 0xD7B91C23u},
+        {0xFF, 0xFFFFFFFFu, 0xFF, 0x695BD0AAu},  // every addition wraps
+        {0x00, 0x00000000u, 0x00, 0x695BCFA3u},
+        {0x80, 0xE0000001u, 0x61, 0x695BD01Cu},  // the rotation carries the top bits round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        LinkScrambler tool(0x6D2B79F5u), device(0x6D2B79F5u);
+        tool.key = device.key = c.key;
+        tool.scrambling = device.scrambling = true;
+        EXPECT_EQ(tool.ScrambleByte(c.plain), c.scrambled);
+        EXPECT_EQ(tool.key, c.nextKey);
+        EXPECT_EQ(device.DescrambleByte(c.scrambled), c.plain);
+        EXPECT_EQ(device.key, c.nextKey);
+
+        tool.scrambling = false;  // off: bytes and key stay as they are
+        EXPECT_EQ(tool.ScrambleByte(c.plain), c.plain);
+        EXPECT_EQ(tool.key, c.nextKey);
+    }
+}
+
 TEST(SetTiming, SendsTheCountByKind) {
     struct Case {
         ImageKind kind;

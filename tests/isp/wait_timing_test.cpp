@@ -1,6 +1,8 @@
 // PumpTick and AwaitByte on virtual time.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include "isp/hex_frame.h"
 #include "link_fixture.h"
 
 namespace isp::test {
@@ -106,6 +108,27 @@ TEST(PumpTick, NoArmedBudgetNeverAborts) {
     }
     EXPECT_FALSE(f.state.AbortFlag);
     EXPECT_EQ(f.state.WaitBudget, 0u);
+}
+
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+TEST(PumpTick, PumpDoesNotSleepWhileTheRingHoldsBytes) {
+    // A frame delivers its data bytes at once; the second waits in the ring
+    // while the port is quiet, so the pump is handed a readable handle.
+    LinkFixture f(ImageKind::Kind32K, kHexFrameDevice);
+    const Bytes frame = BuildIncomingHexFrame("AB");
+    f.device.Feed(frame);
+    EXPECT_EQ(f.Receive(static_cast<int>(frame.size())), "A");
+    f.link.PumpTick();
+    EXPECT_TRUE(Readable(f.op.lastWakeFd));
+    f.link.PumpTick();
+    EXPECT_TRUE(Readable(f.op.lastWakeFd));  // still readable: nothing was taken
+    EXPECT_EQ(f.Receive(1), "B");
+    f.link.PumpTick();
+    EXPECT_EQ(f.op.lastWakeFd, f.device.WaitHandle());  // empty ring: the port's own handle
 }
 
 }  // namespace

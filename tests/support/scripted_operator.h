@@ -35,6 +35,7 @@ public:
     uint32_t now = 0;
     uint32_t pumpStepMs = 1;
     uint64_t pumpCalls = 0;
+    int lastWakeFd = -2;  // the handle of the last ProcessMessages call
     // Called on every ProcessMessages, after the clock moved: the place where
     // a test presses Stop or lets a scripted device answer.
     std::function<void()> onPump;
@@ -55,8 +56,9 @@ public:
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
 
-    void ProcessMessages(int) override {
+    void ProcessMessages(int wakeFd) override {
         ++pumpCalls;
+        lastWakeFd = wakeFd;
         now += pumpStepMs;
         if (onPump) onPump();
     }
