@@ -193,5 +193,19 @@ TEST(SimLink, GsmModuleAnswersTheDefaultRestoreAfterItsRestart) {
     EXPECT_EQ(model.DefaultRestores(), 1u);
 }
 
+TEST(SimLink, GsmModuleWithoutAnEntryRowAnswersTheDefaultRestoreAtTheToolsSpeed) {
+    // Code 38 has no entry code: it starts in its boot loader, and after F4
+    // its firmware must be found at 19,200, the first of the tool's speeds.
+    DeviceModel model(Options(38, ImageKind::Kind120K));
+    ModelLine line(model, 115200);
+    Client c(line);
+    c.Greet();
+    ASSERT_TRUE(c.Sync(2));
+    ASSERT_TRUE(c.Exec(Hex("F4")));
+    line.SetSpeed(19200);
+    line.Write("$029D\r\n");
+    EXPECT_EQ(c.ReadAll(), "$8295\r\n");
+}
+
 }  // namespace
 }  // namespace isp::sim::test

@@ -115,7 +115,8 @@ TEST(SimProgram, PowerCycleSignalAndWirePacing) {
 TEST(SimProgram, RefusesBadCommandLines) {
     for (const char* args :
          {"--device 70 --kind 32K --link /tmp/x", "--device 1 --kind 48K --link /tmp/x",
-          "--device 1 --kind 32K", "--device 1 --kind 32K --link /tmp/x --fault drop"}) {
+          "--device 1 --kind 32K", "--device 1 --kind 32K --link /tmp/x --fault drop",
+          "--device 5 --kind 28K --link /tmp/x --option-registers 05-182"}) {
         SCOPED_TRACE(args);
         const int rc =
             std::system((std::string(ISP_SIM_PROGRAM) + " " + args + " 2>/dev/null").c_str());

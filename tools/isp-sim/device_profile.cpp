@@ -78,6 +78,20 @@ DeviceProfile ProfileFor(int code, int answersCode) {
     using config::EntryCode;
     const std::string key = std::to_string(code);
     DeviceProfile p;
+    if (IsGsmModule(code)) {
+        // Codes 38 and 39 have no entry code and sit in their boot loader, but
+        // their firmware still answers the default-restore texts at one of the
+        // tool's three speeds after F4.
+        if (EntryCode(key).empty()) {
+            p.firmwareBaud = 19200;
+            p.bootBaud = 115200;
+            p.restartBaud = 115200;
+            return p;
+        }
+        p = CodeRow(19200, FF2(EntryCode(key)), k24MHz, 19200);
+        p.style = EntryStyle::Alternating;
+        return p;
+    }
     switch (code) {
         case 1:
         case 58:
@@ -115,19 +129,6 @@ DeviceProfile ProfileFor(int code, int answersCode) {
         case 11:
             p = CodeRow(9600, EntryCode(key), k24MHz, 19200);
             p.style = EntryStyle::Modem11;
-            return p;
-        case 12:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 33:
-        case 34:
-        case 40:
-        case 41:
-        case 61:
-            p = CodeRow(19200, FF2(EntryCode(key)), k24MHz, 19200);
-            p.style = EntryStyle::Alternating;
             return p;
         case 13:
             return CodeRow(19200, EntryCode(key), k24MHz, 19200);

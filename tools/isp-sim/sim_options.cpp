@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace isp::sim {
@@ -20,12 +21,14 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& out) {
     if (text.size() % 2 != 0 || text.empty()) return false;
     std::vector<uint8_t> bytes;
+    // Two hexadecimal digits per byte and nothing else: strtol alone would
+    // also take a sign or a blank ("-1" would become FF).
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
         const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end != '\0') return false;
-        bytes.push_back(static_cast<uint8_t>(v));
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            return false;
+        bytes.push_back(static_cast<uint8_t>(std::strtol(pair.c_str(), nullptr, 16)));
     }
     out = bytes;
     return true;
