@@ -153,6 +153,18 @@ TEST(SyncLink, SilentDeviceGetsFourAttemptsOfAboutOneSecond) {
     EXPECT_FALSE(f.state.AbortFlag);
 }
 
+TEST(SyncLink, StopEndsTheAttemptsWithScramblingOn) {
+    LinkFixture f;
+    f.op.onPump = [&] {
+        if (f.op.now == 1500) f.state.RequestStop();  // during the second attempt
+    };
+    f.link.SyncLink();
+    EXPECT_EQ(f.device.CountCommands(kHandOver), 2);
+    EXPECT_EQ(f.op.now, 1500u);
+    EXPECT_TRUE(f.state.scrambler.scrambling);
+    EXPECT_TRUE(f.state.AbortFlag);
+}
+
 TEST(SyncLink, AcknowledgedKeyScramblesTheFollowingCommands) {
     LinkFixture f;
     f.AcknowledgeAll();
