@@ -16,6 +16,8 @@ constexpr uint32_t kMaxCountedMs = 180;
 constexpr uint32_t kMinCountedMs = 50;
 constexpr uint32_t kWaitThreshold = 200;
 constexpr uint32_t kStandardWait = 1200;
+// The longest a wait for a quiet line may last before the link counts as broken.
+constexpr uint32_t kQuietGiveUpMs = 60000;
 constexpr int kAttempts = 4;
 
 uint16_t Advance(uint16_t index) {
@@ -225,11 +227,21 @@ void IspLink::SetTiming(uint16_t count) {
 }
 
 void IspLink::WaitQuiet() {
+    // A line that never falls quiet (a device sending without end) would hold
+    // this wait for ever, and while erasing, programming or verifying the
+    // operator cannot press Stop; after kQuietGiveUpMs it ends like a wait
+    // that ran out.
+    const uint32_t start = op_.TickCount();
     state_.WaitBudget = kStandardWait;
     do {
         PumpTick();
         uint8_t b = 0;
         if (RecvByte(b)) state_.WaitBudget = kStandardWait;
+        if (!state_.AbortFlag && op_.TickCount() - start >= kQuietGiveUpMs) {
+            trace_.Note(op_.TickCount(), "wait for a quiet line: the line never fell quiet");
+            state_.WaitBudget = 1;
+            state_.AbortFlag = true;
+        }
     } while (state_.WaitBudget >= kWaitThreshold && !state_.AbortFlag);
 }
 

@@ -186,15 +186,26 @@ TEST(WaitQuiet, QuietLineReturnsAfterAboutOneSecond) {
     EXPECT_LE(f.op.now, 1180u);
 }
 
-TEST(WaitQuiet, ChatteringLineHoldsItUntilStop) {
-    LinkFixture f;
-    f.op.onPump = [&] {
-        f.device.Feed(".");
-        if (f.op.now == 30000) f.state.RequestStop();
+TEST(WaitQuiet, ChatteringLineHoldsItUntilStopOrAMinutePasses) {
+    struct Case {
+        uint32_t stopAt;  // 0 = nobody presses Stop
+        uint32_t endsAt;
+        uint32_t budgetAfter;
     };
-    f.link.WaitQuiet();
-    EXPECT_TRUE(f.state.AbortFlag);
-    EXPECT_EQ(f.op.now, 30000u);
+    // After Stop the byte of that same pass still re-arms the budget; giving up
+    // leaves it as a wait that ran out.
+    for (const Case c : {Case{30000, 30000, 1200}, Case{0, 60000, 1}}) {
+        LinkFixture f;
+        f.op.onPump = [&] {
+            f.device.Feed(".");
+            if (f.op.now == c.stopAt) f.state.RequestStop();
+        };
+        f.link.WaitQuiet();
+        EXPECT_TRUE(f.state.AbortFlag) << c.stopAt;
+        EXPECT_EQ(f.op.now, c.endsAt) << c.stopAt;
+        EXPECT_EQ(f.state.WaitBudget, c.budgetAfter) << c.stopAt;
+        EXPECT_EQ(f.state.StopRequest, c.stopAt != 0);
+    }
 }
 
 }  // namespace
