@@ -86,7 +86,9 @@ TEST(SimEntry, DeviceFamiliesAnswerTheirEntry) {
         {"fast code of the testers",
          31,
          {{57600, FF2(EntryCode("31")) + Hex("F3 FF"), 57600, "?"}}},
-        {"code that carries its own leading 0xFF 0xFF", 63, {{115200, EntryCode("63"), 115200, "?"}}},
+        {"code that carries its own leading 0xFF 0xFF",
+         63,
+         {{115200, EntryCode("63"), 115200, "?"}}},
         {"never answers, yet greets",
          50,
          {{115200, EntryCode("50"), 115200, ""},
@@ -126,6 +128,26 @@ TEST(SimEntry, HexFramedDeviceAnswersInsideFrames) {
     uint8_t want = kFrameCheckStart;
     for (char ch : Bytes("0013F")) FrameCheckStep(want, static_cast<uint8_t>(ch));
     EXPECT_EQ(c.ReadAll(), Bytes(1, '\0') + "fl0013F" + HexByte(want) + "X");
+}
+
+// A command frame with many stuffed zeros can exceed 255 bytes; the tool
+// sends it whole, with a three-digit length, and the device takes it.
+TEST(SimEntry, HexFrameLongerThan255BytesIsReceivedWhole) {
+    Bytes packet;
+    for (int i = 0; i < 300; ++i) packet.push_back(static_cast<char>(i % 7 == 0 ? 0 : i));
+    Bytes digits = Bytes(1, HexDigit(static_cast<uint8_t>(packet.size() >> 8))) +
+                   HexByte(static_cast<uint8_t>(packet.size()));
+    for (char ch : packet) digits += HexByte(static_cast<uint8_t>(ch));
+    uint8_t check = kFrameCheckStart;
+    for (char ch : digits) FrameCheckStep(check, static_cast<uint8_t>(ch));
+    const Bytes frame = Bytes(1, '\0') + "FLW" + digits + HexByte(check) + "X";
+
+    sim::HexFrameReceiver receiver;
+    Bytes received;
+    bool complete = false;
+    for (char ch : frame) complete = receiver.Feed(static_cast<uint8_t>(ch), received);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(received, packet);
 }
 
 TEST(SimEntry, GreetingAnswerAndKeyExchangeOfCodes53To55) {

@@ -13,7 +13,7 @@ bool HexFrameReceiver::Feed(uint8_t byte, Bytes& data) {
         buffer_.back() != 'X')
         return false;
     uint16_t n = 0;
-    if (!ParseHex(buffer_.substr(4, 3), n) || count != 2u * n + 10u || n > 255) return false;
+    if (!ParseHex(buffer_.substr(4, 3), n) || count != 2u * n + 10u) return false;
     uint8_t check = kFrameCheckStart;
     for (std::size_t i = 4; i < 7 + 2u * n; ++i) FrameCheckStep(check, ByteAt(buffer_, i));
     if (buffer_.compare(7 + 2u * n, 2, HexByte(check)) != 0) return false;
