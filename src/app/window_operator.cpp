@@ -11,8 +11,10 @@ namespace isp {
 
 namespace {
 
-// How long one idle pump waits for a byte or a window event.
-constexpr int kPumpWaitMs = 3;
+// How long one idle pump waits for a byte or a window event.  Each wake-up
+// costs about the same CPU time whatever the pump does, so the wait sets the
+// idle cost; a byte or an event ends it at once, so it adds no latency.
+constexpr int kPumpWaitMs = 5;
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -22,6 +24,7 @@ QString Latin1(const std::string& text) {
 
 WindowOperator::WindowOperator(ShellState& state, TispFORM& window, std::FILE* mirror)
     : state_(state), window_(window), mirror_(mirror) {
+    pumpTimer_.setSingleShot(true);
     window_.Info1->Grid().onLineFinished = [this](const std::string& line) {
         if (!mirror_) return;
         std::fwrite(line.data(), 1, line.size(), mirror_);
@@ -90,13 +93,15 @@ void WindowOperator::WatchFd(int fd) {
 }
 
 void WindowOperator::ProcessMessages(int wakeFd) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (wakeFd >= 0 && platform::WaitReadable(wakeFd, 0)) return;
+    if (wakeFd >= 0 && platform::WaitReadable(wakeFd, 0)) {
+        // A byte is waiting: the window's pending work only, no wait.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
     WatchFd(wakeFd);
-    // Sleep until a byte arrives, a window event comes, or a few ms pass.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(kPumpWaitMs);
+    // Handles the pending events, then sleeps until a byte arrives, a window
+    // event comes, or the timer ends the wait.  One timer serves every pass.
+    pumpTimer_.start(kPumpWaitMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -50,6 +51,8 @@ class WindowOperator : public Operator {
     std::FILE* mirror_;
     std::unique_ptr<QSocketNotifier> notifier_;
     int notifierFd_ = -1;
+    // Bounds an idle pump's wait.
+    QTimer pumpTimer_;
 };
 
 }  // namespace isp
