@@ -17,7 +17,9 @@ inline Bytes Cut255(Bytes s) {
     return s;
 }
 
-inline uint8_t ByteAt(const Bytes& s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
+inline uint8_t ByteAt(const Bytes& s, std::size_t i) {
+    return static_cast<uint8_t>(s[i]);
+}
 
 // Upper-case copy: a to z raised to A to Z, every other byte unchanged.
 inline std::string UpperCopy(std::string s) {

@@ -14,7 +14,9 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(ms);
 }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 uint32_t Random(uint32_t range) {
     static std::mt19937 generator(static_cast<uint32_t>(

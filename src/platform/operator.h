@@ -33,13 +33,13 @@ struct ChoiceRequest {
 };
 
 struct ChoiceAnswer {
-    bool ok = false;           // closed with OK (Enter or the OK button)
-    bool hasSelection = false; // an entry was selected when it closed
-    int number = 0;            // the number attached to the selected entry
+    bool ok = false;            // closed with OK (Enter or the OK button)
+    bool hasSelection = false;  // an entry was selected when it closed
+    int number = 0;             // the number attached to the selected entry
 };
 
 class Operator {
-public:
+  public:
     virtual ~Operator() = default;
 
     // Status log of the main window.

@@ -1,8 +1,8 @@
+#include "config/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "config/settings.h"
 
 namespace isp::config {
 namespace {

@@ -12,11 +12,11 @@
 namespace isp::test {
 
 class ScriptedOperator : public Operator {
-public:
+  public:
     // Log, as plain lines; status and progress calls are recorded as they come.
     struct LogLine {
         std::string text;
-        std::string status;    // last KwStatus text on this line
+        std::string status;  // last KwStatus text on this line
         int lastPercent = -100;
     };
     std::vector<LogLine> log;
