@@ -22,23 +22,16 @@
 #include <sstream>
 #include <thread>
 
+#include "bench_clock.h"
 #include "isp/isp_link.h"
 #include "platform/console_operator.h"
 #include "serial/serial_port.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using isp::bench::Clock;
+using isp::bench::ProcessCpuSeconds;
+using isp::bench::Seconds;
 
 // The tool's end of the pty, read one byte per call as a serial port is.
 class PtyLine : public isp::SerialLine {

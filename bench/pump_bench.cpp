@@ -23,21 +23,14 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/window_operator.h"
+#include "bench_clock.h"
 #include "package/package_state.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using isp::bench::Clock;
+using isp::bench::ProcessCpuSeconds;
+using isp::bench::Seconds;
 
 // Writes one byte to `fd` at random moments, each after the previous one was
 // taken, and keeps the moment of the last write.

@@ -16,6 +16,8 @@
 namespace isp::integration {
 namespace {
 
+using test::SimProcess;
+
 constexpr uint32_t kOptionOffset = 137344;
 
 Bytes B(std::initializer_list<uint8_t> bytes) {

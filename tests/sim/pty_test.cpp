@@ -12,66 +12,17 @@
 
 #include "config/settings.h"
 #include "sim_client.h"
+#include "sim_process.h"
 
 namespace isp::sim::test {
 namespace {
 
-class SimProcess {
-  public:
-    explicit SimProcess(std::vector<std::string> args) {
-        char dir[] = "/tmp/isp-sim-test.XXXXXX";
-        folder_ = mkdtemp(dir);
-        link_ = folder_ + "/ttySIM0";
-        args.insert(args.begin(), {ISP_SIM_PROGRAM, "--link", link_});
-        for (std::string& a : args)
-            if (a.rfind("@/", 0) == 0) a = folder_ + a.substr(1);
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        stdout_ = fdopen(out[0], "r");
-        char line[512] = {};
-        if (stdout_ && std::fgets(line, sizeof line, stdout_)) readyLine_ = line;
-    }
-    ~SimProcess() {
-        Stop();
-        if (stdout_) std::fclose(stdout_);
-        std::system(("rm -rf " + folder_).c_str());
-    }
-    int Stop() {
-        if (pid_ <= 0) return status_;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, &status_, 0);
-        pid_ = -1;
-        return status_;
-    }
-    void Signal(int s) { kill(pid_, s); }
-    std::string File(const std::string& name) const {
-        std::ifstream in(folder_ + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string& Link() const { return link_; }
-    const std::string& ReadyLine() const { return readyLine_; }
-
-  private:
-    std::string folder_, link_, readyLine_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::FILE* stdout_ = nullptr;
-};
+using isp::test::SimProcess;
 
 TEST(SimProgram, SteppedEntryThenAWholeSessionAndTheDump) {
     SimProcess sim(
         {"--device", "3", "--kind", "64K", "--dump", "@/dump.bin", "--trace", "@/trace.txt"});
-    ASSERT_EQ(sim.ReadyLine(), "ready " + sim.Link() + "\n");
+    ASSERT_TRUE(sim.Ready());
     PtyLine line(sim.Link());
     ASSERT_TRUE(line.IsOpen());
     Client c(line);
@@ -89,10 +40,9 @@ TEST(SimProgram, SteppedEntryThenAWholeSessionAndTheDump) {
     EXPECT_EQ(heard, "?");
     const Bytes image = SampleImage(ImageKind::Kind64K, 3);
     EXPECT_EQ(ProgramAndVerify(c, ImageKind::Kind64K, image), "");
-    const int status = sim.Stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(sim.File("dump.bin") == image);
-    const std::string trace = sim.File("trace.txt");
+    EXPECT_TRUE(sim.Stop());
+    EXPECT_TRUE(sim.ReadFile("dump.bin") == image);
+    const std::string trace = sim.ReadFile("trace.txt");
     EXPECT_NE(trace.find("garbled"), std::string::npos);
     EXPECT_NE(trace.find("k erase"), std::string::npos);
     EXPECT_NE(trace.find("rx  28800N"), std::string::npos);
@@ -100,7 +50,7 @@ TEST(SimProgram, SteppedEntryThenAWholeSessionAndTheDump) {
 
 TEST(SimProgram, PowerCycleSignalAndWirePacing) {
     SimProcess sim({"--device", "1", "--kind", "32K", "--wire"});
-    ASSERT_EQ(sim.ReadyLine().substr(0, 6), "ready ");
+    ASSERT_TRUE(sim.Ready());
     PtyLine line(sim.Link());
     line.SetSpeed(9600);
     Client c(line);

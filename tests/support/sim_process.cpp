@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-namespace isp::integration {
+namespace isp::test {
 
 SimProcess::SimProcess(std::vector<std::string> args, const Bytes& preload) {
-    char dir[] = "/tmp/isp-integration.XXXXXX";
+    char dir[] = "/tmp/isp-sim-process.XXXXXX";
     if (!mkdtemp(dir)) return;
     folder_ = dir;
     if (!preload.empty()) {
@@ -59,6 +59,10 @@ bool SimProcess::Stop() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void SimProcess::Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 Bytes SimProcess::ReadFile(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -70,4 +74,4 @@ bool SimProcess::WriteFile(const std::string& name, const Bytes& data) const {
     return static_cast<bool>(out);
 }
 
-}  // namespace isp::integration
+}  // namespace isp::test

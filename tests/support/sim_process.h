@@ -10,7 +10,7 @@
 
 #include "platform/bytes.h"
 
-namespace isp::integration {
+namespace isp::test {
 
 class SimProcess {
   public:
@@ -28,8 +28,11 @@ class SimProcess {
     bool Ready() const { return ready_; }
     // SIGTERM and wait; true when it ended with exit code 0.
     bool Stop();
+    // Sends a signal (SIGUSR1: power cycle, SIGUSR2: service function).
+    void Signal(int signal) const;
 
     const std::string& Folder() const { return folder_; }
+    std::string Link() const { return Path(kPortName); }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
     Bytes ReadFile(const std::string& name) const;
     bool WriteFile(const std::string& name, const Bytes& data) const;
@@ -41,4 +44,4 @@ class SimProcess {
     std::FILE* stdout_ = nullptr;
 };
 
-}  // namespace isp::integration
+}  // namespace isp::test
