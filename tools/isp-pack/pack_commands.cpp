@@ -12,6 +12,7 @@
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
+#include "platform/console_operator.h"
 
 namespace isp::pack {
 namespace {
@@ -25,19 +26,11 @@ constexpr const char* kUsage =
     "       isp-pack sample -o OUT LENGTH [--seed S] [--checksum C]\n"
     "                       [--header 1|2|3 --version X.YY [--date YYYY-MM-DD] [--device D]]\n";
 
-// An operator for listing without a window: nothing is shown, nothing asked.
-class SilentOperator : public Operator {
-  public:
-    void KwClear() override {}
-    void KwAdd(const std::string&) override {}
-    void KwStatus(const std::string&, int) override {}
-    void KwProgress(int32_t, int32_t, int32_t) override {}
-    bool AskOperator(const std::string&, bool) override { return false; }
-    ChoiceAnswer Choose(const ChoiceRequest&) override { return {}; }
-    void ProcessMessages(int) override {}
-    uint32_t TickCount() override { return 0; }
-    void Sleep(uint32_t) override {}
-    uint32_t Random(uint32_t) override { return 0; }
+// Listing runs without a window: the console operator on a stream that
+// discards everything shows nothing and asks nothing (choices are cancelled).
+struct SilentOperator {
+    std::ostream discard{nullptr};
+    ConsoleOperator op{discard};
 };
 
 struct Failure {
@@ -150,7 +143,8 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     const std::string& file = words.positional[0];
     ReadInput(file);  // names a missing or unreadable file before anything else
     PackageState state;
-    SilentOperator op;
+    SilentOperator silent;
+    Operator& op = silent.op;
     const LoadResult end = ReadFiles(state, ListingEnvironment(file), op);
     for (const std::string& line : state.ProgramList) out << line << '\n';
     out.flush();
@@ -168,7 +162,8 @@ int Extract(const std::vector<std::string>& args) {
     const long n = Number(words.positional[1], 1, 65535, "N");
     ReadInput(file);
     PackageState state;
-    SilentOperator op;
+    SilentOperator silent;
+    Operator& op = silent.op;
     state.ProgramIndex = static_cast<uint16_t>(n);
     const LoadResult result = OpenFile(state, ListingEnvironment(file), op, "", 0);
     if (result == LoadResult::NoProgram)
