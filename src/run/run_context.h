@@ -1,0 +1,68 @@
+// Everything one programming run works on: the operator, the serial line,
+// the link to the boot loader, the loaded program, the session flags, the
+// run's own process-wide values and the window.  The steps of the run are
+// functions over this context; the caller owns everything but the link.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "isp/isp_link.h"
+#include "package/package_reader.h"
+#include "run/run_state.h"
+#include "run/run_window.h"
+#include "run/session_state.h"
+
+namespace isp {
+
+// How a step of the run ended.
+enum class StepEnd {
+    Next,       // the run goes on with the following step
+    EndRun,     // the run ends here; SessionResult tells how far it got
+    Closing,    // straight to the closing steps, without programming
+    StartOver,  // the run starts over from the program load (same call)
+};
+
+// The longest wait the run gives an operator; unattended runs use it where
+// an interactive run would wait without limit.
+constexpr uint32_t kLongestOperatorWaitMs = 180000;
+
+class RunContext {
+  public:
+    // tracePath: the link trace file; nullopt reads ISP_TRACE.
+    RunContext(Operator& op, SerialLine& line, LinkState& linkState, PackageState& package,
+               const PackageEnvironment& env, SessionState& session, RunState& run,
+               RunWindow& window, std::optional<std::string> tracePath = std::nullopt);
+
+    Operator& op;
+    SerialLine& line;
+    PackageState& package;
+    const PackageEnvironment& env;
+    SessionState& session;
+    RunState& run;
+    RunWindow& window;
+    LinkContext device;  // the link's view of the loaded program; see LoadedProgramChanged
+    IspLink link;
+
+    // The erase/program phase was entered in this pass.
+    bool ProgrammingBegun = false;
+
+    LinkState& Flags() { return link.State(); }
+    bool Aborted() { return link.State().AbortFlag; }
+    uint8_t DeviceCode() const { return package.DeviceCode; }
+    ImageKind Kind() const { return package.ImageKind; }
+
+    // Brings the link's device code and memory kind in line with the loaded
+    // program; called after every program load.
+    void LoadedProgramChanged();
+
+    // The budget of a wait that an interactive run leaves without limit (0);
+    // unattended, the longest operator wait, so a production line never hangs.
+    uint32_t UnlimitedBudget() const { return session.AutoMode ? kLongestOperatorWaitMs : 0; }
+
+    // The status word of the current log line, right-aligned in four columns.
+    void Status(const std::string& text) { op.KwStatus(text, 4); }
+    void Add(const std::string& text) { op.KwAdd(text); }
+};
+
+}  // namespace isp
