@@ -1,16 +1,22 @@
 #include "serial/port_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace isp::serial {
 
@@ -32,9 +38,40 @@ std::string LockFileFor(const std::string& devicePath, const std::string& lockDi
     return lockDir + "/LCK.." + path.substr(path.rfind('/') + 1);
 }
 
+// The process number of a /proc entry name, 0 for other entries.
+int PidOfEntry(const char* name) {
+    int pid = 0;
+    for (const char* c = name; *c; ++c) {
+        if (!std::isdigit(static_cast<unsigned char>(*c)) || pid > (INT_MAX - 9) / 10) return 0;
+        pid = pid * 10 + (*c - '0');
+    }
+    return pid;
+}
+
+bool HasOpen(int pid, const std::string& target) {
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fdDir.c_str());
+    if (!dir) return false;  // gone, or another user's process
+    bool found = false;
+    char link[PATH_MAX];
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        // readlink reads the kernel's name of the open file and never touches
+        // the file itself, so a hung file system cannot stall the search.
+        ssize_t n = ::readlink((fdDir + "/" + e->d_name).c_str(), link, sizeof link);
+        if (n > 0 && static_cast<std::size_t>(n) == target.size() &&
+            target.compare(0, target.size(), link, static_cast<std::size_t>(n)) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 }  // namespace
 
-bool ClaimLockFile(const std::string& path) {
+bool ClaimLockFile(const std::string& path, int* holder) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -48,7 +85,10 @@ bool ClaimLockFile(const std::string& path) {
         if (errno != EEXIST) return true;
         int owner = LockFileOwner(path);
         if (owner == ::getpid()) return true;
-        if (ProcessAlive(owner)) return false;
+        if (ProcessAlive(owner)) {
+            if (holder) *holder = owner;
+            return false;
+        }
         ::unlink(path.c_str());  // stale: its process is gone
     }
     return true;
@@ -70,17 +110,77 @@ int LockFileOwner(const std::string& path) {
     return pid > 0 && pid < INT_MAX ? static_cast<int>(pid) : 0;
 }
 
+int FlockHolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"; waiters show "->"
+    // before the type and hold nothing.
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string id, type, kind, mode, file;
+        int pid = 0;
+        if (!(fields >> id >> type >> kind >> mode >> pid >> file) || type != "FLOCK") continue;
+        // The file system's device numbers in hex, the inode in decimal.
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%lu", &devMajor, &devMinor, &inode) != 3) continue;
+        if (devMajor != major(st.st_dev) || devMinor != minor(st.st_dev) || inode != st.st_ino)
+            continue;
+        if (pid != ::getpid() && ProcessAlive(pid)) return pid;
+    }
+    return 0;
+}
+
+int OtherProcessWithOpen(const std::string& devicePath) {
+    char real[PATH_MAX];
+    if (!::realpath(devicePath.c_str(), real)) return 0;
+    const std::string target = real;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    int holder = 0;
+    while (dirent* e = ::readdir(proc)) {
+        int pid = PidOfEntry(e->d_name);
+        if (pid <= 0 || pid == ::getpid() || !HasOpen(pid, target)) continue;
+        if (holder != 0) {
+            holder = 0;  // more than one: cannot tell which holds it
+            break;
+        }
+        holder = pid;
+    }
+    ::closedir(proc);
+    return holder;
+}
+
+std::string ProgramName(int pid) {
+    if (pid <= 0) return {};
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 bool PortLock::Acquire(int fd, const std::string& devicePath, const std::string& lockDir) {
     Release();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    refusal_ = PortRefusal{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        refusal_ = {PortRefusal::By::kFlock, FlockHolder(fd)};
+        return false;
+    }
     int exclusive = 0;
     if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
         ::flock(fd, LOCK_UN);
+        // The kernel does not record who set the exclusive mode; the one
+        // other process with the port open is the likely holder.
+        refusal_ = {PortRefusal::By::kExclusive, OtherProcessWithOpen(devicePath)};
         return false;
     }
     std::string lockFile = LockFileFor(devicePath, lockDir);
-    if (!lockFile.empty() && !ClaimLockFile(lockFile)) {
+    int owner = 0;
+    if (!lockFile.empty() && !ClaimLockFile(lockFile, &owner)) {
         ::flock(fd, LOCK_UN);
+        refusal_ = {PortRefusal::By::kLockFile, owner};
         return false;
     }
     ::ioctl(fd, TIOCEXCL);

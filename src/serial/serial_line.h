@@ -17,6 +17,9 @@ class SerialLine {
     // Opens the chosen port at 115200 / divisor baud with parity 'N' or 'E';
     // false when no port is chosen or it cannot be opened.
     virtual bool RSinit(uint16_t divisor, char parity) = 0;
+    // Why the last RSinit (or OpenPort) failed, as one line for the user; empty when it opened or
+    // nothing is known.
+    virtual std::string OpenFailureReason() const { return std::string(); }
     virtual void RSdone() = 0;
     // Takes one waiting byte; never waits.
     virtual bool RSread(uint8_t& byte) = 0;

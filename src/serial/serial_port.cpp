@@ -1,12 +1,15 @@
 #include "serial/serial_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "serial/line_settings.h"
 #include "serial/port_discovery.h"
@@ -26,7 +29,63 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::string PortLabel(const std::string& path, const std::string& name) {
+    return "port " + name + " (" + path + ")";
+}
+
+// The group that owns the device file (through links), empty when unknown.
+std::string OwnerGroupOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::vector<char> buffer(4096);
+    for (;;) {
+        group entry{};
+        group* found = nullptr;
+        int err = ::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found);
+        if (err == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return err == 0 && found ? found->gr_name : std::string();
+    }
+}
+
 }  // namespace
+
+std::string OpenErrorText(int err, const std::string& path, const std::string& name,
+                          const std::string& group) {
+    const std::string port = PortLabel(path, name);
+    switch (err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return port +
+                   " does not exist: check the port number and that the adapter is plugged in";
+        case EACCES:
+        case EPERM:
+            // Membership of root's group is no advice to give; nor is a
+            // group that cannot be named.
+            if (group.empty() || group == "root")
+                return "permission denied on " + port +
+                       ": ask the administrator for read and write access to " + path;
+            return "permission denied on " + port + ": add the user to group " + group +
+                   " (sudo usermod -aG " + group + " $USER), then log in again";
+        case EBUSY:
+            return PortInUseText(path, name, 0, std::string());
+        default:
+            return port + " cannot be opened: " + std::strerror(err);
+    }
+}
+
+std::string PortInUseText(const std::string& path, const std::string& name, int pid,
+                          const std::string& program) {
+    std::string holder;
+    if (pid > 0)
+        holder = " (" + (program.empty() ? std::string() : program + ", ") + "process " +
+                 std::to_string(pid) + ")";
+    return PortLabel(path, name) + " is in use by another program" + holder +
+           ": close it and try again";
+}
 
 SerialPort::SerialPort(Operator& op, PortEnvironment env) : op_(op), env_(std::move(env)) {}
 
@@ -58,25 +117,51 @@ std::string SerialPort::DevicePathOf(const std::string& name) const {
     return serial::DevicePathOf(name, env_);
 }
 
+bool SerialPort::Fail(std::string reason) {
+    // One line whatever a port name, path or program name holds.
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    failure_ = std::move(reason);
+    return false;
+}
+
 bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
     RSdone();
-    if (divisor == 0) return false;
+    if (divisor == 0) return Fail("port " + name + ": no line speed given (divisor 0)");
     std::string path = DevicePathOf(name);
-    if (path.empty()) return false;
+    if (path.empty())
+        return Fail("port name \"" + name + "\" names no device: choose a port from the list");
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (!::isatty(fd) || !lock_.Acquire(fd, path, env_.lockDir)) {
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EBUSY) {  // exclusive mode, refused to a user other than root
+            int pid = OtherProcessWithOpen(path);
+            return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
+        }
+        return Fail(OpenErrorText(err, path, name, OwnerGroupOf(path)));
+    }
+    if (!::isatty(fd)) {
         ::close(fd);
-        return false;
+        return Fail(PortLabel(path, name) +
+                    " is not a serial port (not a terminal device): check the port name");
+    }
+    if (!lock_.Acquire(fd, path, env_.lockDir)) {
+        ::close(fd);
+        const int pid = lock_.Refusal().pid;
+        return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
     }
     baud_ = 115200u / divisor;
     ApplyLineSettings(fd, baud_, parity);  // a port whose settings fail still counts as open
     PortHandle = fd;
+    failure_.clear();
     return true;
 }
 
 bool SerialPort::RSinit(uint16_t divisor, char parity) {
-    if (PortNames[0].empty()) return false;
+    if (PortNames[0].empty())
+        return Fail(
+            "no port chosen: choose one in the port dialog or give its number on the "
+            "command line");
     return OpenPort(PortNames[0], divisor, parity);
 }
 

@@ -16,6 +16,16 @@
 
 namespace isp::serial {
 
+// The sentence for the user when open(2) of the port `name` at `path` failed
+// with err: what is wrong and what to do.  group is the group that owns the
+// device file, for permission errors (empty when unknown).
+std::string OpenErrorText(int err, const std::string& path, const std::string& name,
+                          const std::string& group);
+// The sentence for a port that another program holds; pid 0 and an empty
+// program when the holder is not known.
+std::string PortInUseText(const std::string& path, const std::string& name, int pid,
+                          const std::string& program);
+
 class SerialPort : public SerialLine {
   public:
     static constexpr int kMaxPorts = 255;
@@ -49,6 +59,7 @@ class SerialPort : public SerialLine {
 
     // SerialLine
     bool RSinit(uint16_t divisor, char parity) override;
+    std::string OpenFailureReason() const override { return failure_; }
     void RSdone() override;
     bool RSread(uint8_t& byte) override;
     void RSwrite(const Bytes& data) override;
@@ -79,11 +90,15 @@ class SerialPort : public SerialLine {
     void DeviceLost();
     void CheckHangup();
     void ModemLines(bool set, int bits);
+    // Records why the open failed (control characters shown as '?', so it
+    // stays one line); returns false for the caller to return.
+    bool Fail(std::string reason);
 
     Operator& op_;
     PortEnvironment env_;
     PortLock lock_;
     uint32_t baud_ = 0;
+    std::string failure_;
 };
 
 }  // namespace isp::serial

@@ -1,5 +1,6 @@
 #include "serial/port_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <fstream>
 
+#include "holder_process.h"
 #include "pty_pair.h"
 
 namespace isp::serial {
@@ -54,6 +56,63 @@ TEST(UucpLockFile, OwnerInBinaryForm) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&pid), sizeof pid);
     EXPECT_EQ(LockFileOwner(path), 4321);
     ::unlink(path.c_str());
+}
+
+using test::HolderProcess;
+using Hold = HolderProcess::Hold;
+
+TEST(PortLockRefusal, TellsWhichCheckRefusedAndWhoHoldsThePort) {
+    test::PtyPair pty;
+    test::PortDir files, locks;
+    files.File("ttyQ9");  // stands in for a device with lock files (not a pseudo-terminal)
+    const std::string lockFile = locks.path() + "/LCK..ttyQ9";
+    struct Case {
+        const char* program;
+        Hold hold;
+        std::string device;  // what the tool opens
+        PortRefusal::By by;
+    };
+    const Case cases[] = {
+        {"picocom", Hold::kFlock, pty.farEnd(), PortRefusal::By::kFlock},
+        {"screen", Hold::kExclusive, pty.farEnd(), PortRefusal::By::kExclusive},
+        {"minicom", Hold::kNothing, files.path() + "/ttyQ9", PortRefusal::By::kLockFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        HolderProcess holder(c.program, c.hold, c.device);
+        ASSERT_TRUE(holder.ok());
+        if (c.by == PortRefusal::By::kLockFile)
+            std::ofstream(lockFile) << std::to_string(holder.pid()) << "\n";
+        EXPECT_EQ(ProgramName(holder.pid()), c.program);
+        int fd = ::open(c.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        PortLock lock;
+        EXPECT_FALSE(lock.Acquire(fd, c.device, locks.path()));
+        EXPECT_EQ(lock.Refusal().by, c.by);
+        EXPECT_EQ(lock.Refusal().pid, holder.pid());
+        holder.End();
+        EXPECT_TRUE(lock.Acquire(fd, c.device, locks.path()));
+        EXPECT_EQ(lock.Refusal().by, PortRefusal::By::kNone);
+        EXPECT_EQ(lock.Refusal().pid, 0);
+        lock.Release();
+        ::close(fd);
+    }
+    ::unlink(lockFile.c_str());
+}
+
+TEST(PortLockRefusal, NoBystanderIsBlamedForTheExclusiveMode) {
+    // The kernel does not say who set the exclusive mode: one other process
+    // with the port open is named, two are not, and this process never is.
+    test::PtyPair pty;
+    EXPECT_EQ(OtherProcessWithOpen(pty.farEnd()), 0);  // only this process has it open
+    HolderProcess first("first", Hold::kOpen, pty.farEnd());
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(OtherProcessWithOpen(pty.farEnd()), first.pid());
+    HolderProcess second("second", Hold::kOpen, pty.farEnd());
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(OtherProcessWithOpen(pty.farEnd()), 0);
+    EXPECT_EQ(OtherProcessWithOpen("/nonexistent/ttyX"), 0);
+    EXPECT_EQ(ProgramName(DeadPid()), "");
 }
 
 }  // namespace
