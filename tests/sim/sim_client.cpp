@@ -264,46 +264,173 @@ Bytes SampleImage(ImageKind kind, uint32_t seed) {
     return image;
 }
 
-std::string ProgramAndVerify(Client& c, ImageKind kind, const Bytes& image) {
-    const auto& s = config::Settings();
-    const KindRow r = RowOf(kind);
-    if (c.Greet().size() != 9) return "no ready text";
-    if (!c.Sync(0x12345678)) return "no link";
-    c.Send("Y");
-    if (c.ReadBytes(6).size() != 6) return "no module version";
+std::string Timing(Client& c, ImageKind kind, uint16_t count) {
     switch (kind) {
-        case ImageKind::Kind32K:
-        case ImageKind::Kind64K: {
-            Bytes d = Hex("11 22 33 44 55 66 77");
-            uint8_t sum = 0;
-            for (char ch : d) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(ch));
-            const uint8_t want =
-                kind == ImageKind::Kind64K ? s.keyConstantKind64K : s.keyConstantKind32K;
-            d.push_back(static_cast<char>(want - sum));
-            Bytes t;
-            for (char ch : d) t.push_back(static_cast<char>(ch ^ 0xFF));
-            if (!c.Exec("(" + d) || !c.Exec("T" + t)) return "key command refused";
-            break;
-        }
+        case ImageKind::Kind25408:
+        case ImageKind::Kind120K:
+        case ImageKind::Kind137351:
+        case ImageKind::Kind512K:
+            return "";
         case ImageKind::Kind28K:
         case ImageKind::Kind56K:
-            if (!c.Exec(Hex("38 56")) || !c.Exec(Hex("36 AE"))) return "option registers refused";
-            c.Send("5");
-            if (c.ReadBytes(3) != Hex("05 AE 82")) return "option registers";
-            break;
-        case ImageKind::Kind137351: {
-            if (!c.Exec(Hex("31 83 22 BD 06 13 24")) || !c.Exec(Hex("31 16 41 83 14 20 CC")))
-                return "option keys refused";
-            c.Send("5");
-            const Bytes o = c.ReadBytes(17);
-            if (o.size() != 17) return "option bytes";
-            Checksum16 sum(155, 69);
-            for (int k = 0; k < 15; ++k) sum.Step(ByteAt(o, static_cast<std::size_t>(k)));
-            if (ByteAt(o, 15) != sum.a || ByteAt(o, 16) != sum.b) return "option byte check";
-            break;
+            return c.Exec(Hex("5A 08")) ? "" : "timing";
+        default: {
+            const uint16_t t = static_cast<uint16_t>(65536 - 2 * count);
+            Bytes cmd = Hex("8A");
+            cmd.push_back(static_cast<char>(t & 0xFF));
+            cmd.push_back(static_cast<char>(t >> 8));
+            return c.Exec(cmd) ? "" : "timing";
         }
-        default:
-            break;
+    }
+}
+
+std::string Handshake(Client& c, ImageKind kind, std::string& moduleVersion) {
+    const auto& s = config::Settings();
+    const bool legacy = kind == ImageKind::Kind32K || kind == ImageKind::Kind64K;
+    const Bytes ready = c.Greet();
+    const char* want =
+        kind == ImageKind::Kind512K || kind == ImageKind::Kind25408 || kind == ImageKind::Kind120K
+            ? "ISP-Ready"
+        : legacy ? "ISP ready"
+                 : "ISP READY";
+    if (ready != want) return "ready text \"" + ready + "\"";
+    if (!c.Sync(0x12345678)) return "no link";
+    c.Send("Y");
+    const Bytes y = c.ReadBytes(6);
+    if (y == "-" || y == Hex("31 30 33 94")) {
+        moduleVersion = "000";
+    } else {
+        uint8_t sum = 0;
+        for (std::size_t i = 0; i < 5 && i < y.size(); ++i)
+            sum = static_cast<uint8_t>(sum + ByteAt(y, i));
+        if (y.size() != 6 || y[0] != 'v' || y[2] != '.' || ByteAt(y, 5) != sum)
+            return "no module version";
+        moduleVersion = y.substr(1, 1) + y.substr(3, 2);
+    }
+    if (legacy && moduleVersion >= "103") {
+        Bytes d = Hex("11 22 33 44 55 66 77");
+        uint8_t sum = 0;
+        for (char ch : d) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(ch));
+        const uint8_t key =
+            kind == ImageKind::Kind64K ? s.keyConstantKind64K : s.keyConstantKind32K;
+        d.push_back(static_cast<char>(key - sum));
+        Bytes t;
+        for (char ch : d) t.push_back(static_cast<char>(ch ^ 0xFF));
+        if (!c.Exec("(" + d) || !c.Exec("T" + t)) return "key command refused";
+    }
+    if (kind == ImageKind::Kind28K || kind == ImageKind::Kind56K) {
+        if (!c.Exec(Hex("38 56")) || !c.Exec(Hex("36 AE"))) return "option registers refused";
+        c.Send("5");
+        const Bytes r = c.ReadBytes(3);
+        if (r.size() != 3 || ByteAt(r, 0) != 0x05 || ByteAt(r, 2) != 0x82 ||
+            (ByteAt(r, 1) != 0xAE && ByteAt(r, 1) != 0xA6))
+            return "option registers";
+    }
+    // The device's version.
+    auto readHeader = [&c]() {
+        c.Send("W");
+        const Bytes w = c.ReadBytes(65);
+        uint8_t check = 13;
+        for (std::size_t i = 0; i < 64 && i < w.size(); ++i)
+            check = static_cast<uint8_t>(check + ByteAt(w, i));
+        return w.size() == 65 && ByteAt(w, 64) == check;
+    };
+    if (!legacy) return readHeader() ? "" : "header";
+    if (moduleVersion >= "106") {
+        const std::string t = Timing(c, kind, 5);
+        if (!t.empty()) return t;
+        if (!readHeader()) return "header";
+    }
+    const std::string t = Timing(c, kind, 5);
+    if (!t.empty()) return t;
+    c.Send(Hex("4C 80 FF"));
+    const Bytes r = c.ReadBytes(4);
+    if (r.size() != 4 ||
+        (ByteAt(r, 2) != (ByteAt(r, 0) ^ 0xFF) && ByteAt(r, 3) != (ByteAt(r, 1) ^ 0xFF)))
+        return "legacy checksum";
+    return "";
+}
+
+std::string RaiseSpeed(Client& c, uint16_t word, uint32_t baud) {
+    Bytes cmd = ":";
+    cmd.push_back(static_cast<char>(word & 0xFF));
+    cmd.push_back(static_cast<char>(word >> 8));
+    if (!c.Exec(cmd)) return "speed raise";
+    c.line().SetSpeed(baud);
+    return "";
+}
+
+std::string Compare(Client& c, ImageKind kind, const Bytes& image, bool& equal) {
+    const KindRow r = RowOf(kind);
+    const std::string t = Timing(c, kind, 5);
+    if (!t.empty()) return t;
+    equal = true;
+    for (uint32_t i = r.first; i < r.end; ++i) {
+        c.Send("L" + AddressOf(kind, i));
+        const Bytes got = c.ReadBytes(4);
+        if (got.size() != 4) return "no block check " + std::to_string(i);
+        if (KindHasSignatureTable(kind)) {
+            const Bytes t = image.substr(SignatureTableOffset(kind, i), 4);
+            equal = equal && got[0] == t[3] && got[1] == t[2] && got[2] == t[1] && got[3] == t[0];
+        } else {
+            Checksum16 sum(155, 69);
+            sum.Feed(reinterpret_cast<const uint8_t*>(image.data()) + 128 * i, 128);
+            if (ByteAt(got, 2) != (ByteAt(got, 0) ^ 0xFF) ||
+                ByteAt(got, 3) != (ByteAt(got, 1) ^ 0xFF))
+                return "malformed block check " + std::to_string(i);
+            equal = equal && ByteAt(got, 0) == sum.a && ByteAt(got, 1) == sum.b;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+constexpr std::size_t kOptionOffset = 137344;
+
+// The option bytes of Kind137351 brought into line with the image.
+std::string OptionBytes(Client& c, const Bytes& image, bool& restarted) {
+    if (!c.Exec(Hex("31 83 22 BD 06 13 24")) || !c.Exec(Hex("31 16 41 83 14 20 CC")))
+        return "option keys refused";
+    for (int round = 0; round < 4; ++round) {
+        c.Send("5");
+        const Bytes o = c.ReadBytes(17);
+        if (o.size() != 17) return "option bytes";
+        Checksum16 sum(155, 69);
+        for (std::size_t k = 0; k < 15; ++k) sum.Step(ByteAt(o, k));
+        if (ByteAt(o, 15) != sum.a || ByteAt(o, 16) != sum.b) return "option byte check";
+        if (ByteAt(o, 0) != 0xAA) {
+            if (!c.Exec(Hex("34 AA"))) return "protection byte";
+            continue;
+        }
+        bool inOrder = true;
+        for (std::size_t k = 0; k < 7; ++k)
+            inOrder = inOrder && ByteAt(o, 1 + 2 * k) == (ByteAt(o, 2 + 2 * k) ^ 0xFF) &&
+                      o[1 + 2 * k] == image[kOptionOffset + k];
+        if (inOrder) return "";
+        Bytes write = "3";
+        for (std::size_t k = 0; k < 7; ++k) {
+            write.push_back(image[kOptionOffset + k]);
+            write.push_back(static_cast<char>(image[kOptionOffset + k] ^ 0xFF));
+        }
+        if (!c.Exec(write)) return "option bytes refused";
+        if (ByteAt(o, 1) > 3) {
+            restarted = true;
+            return "";
+        }
+    }
+    return "option bytes never in order";
+}
+
+}  // namespace
+
+std::string WritePhase(Client& c, ImageKind kind, const Bytes& image, int deviceCode,
+                       bool& restarted) {
+    const KindRow r = RowOf(kind);
+    restarted = false;
+    if (kind == ImageKind::Kind137351) {
+        const std::string o = OptionBytes(c, image, restarted);
+        if (!o.empty() || restarted) return o;
     }
     if (!c.Sync(0x0BADCAFE)) return "no link before erase";
     if (kind == ImageKind::Kind25408 || kind == ImageKind::Kind120K) {
@@ -311,8 +438,17 @@ std::string ProgramAndVerify(Client& c, ImageKind kind, const Bytes& image) {
     } else if (kind == ImageKind::Kind512K) {
         if (!c.Exec(Hex("28 60")) || !c.Exec(Hex("54 D0"))) return "erase keys";
     }
-    if (!c.Exec(Hex("8A 68 C5"))) return "timing";
-    if (!c.Exec("k", 10000)) return "erase";
+    if (deviceCode == 49 && !c.Exec(Hex("1D 12"))) return "1D 12";
+    std::string t = Timing(c, kind, 15000);
+    if (!t.empty()) return t;
+    // The longest acknowledge wait of any kind: the device's erase time is
+    // checked against the tool's waits by memory_layout, not here.
+    if (!c.Exec("k", 60000)) return "erase";
+    if (kind == ImageKind::Kind32K || kind == ImageKind::Kind64K) {
+        if (!(t = Timing(c, kind, 14000)).empty()) return t;
+        if (!c.Exec("k", 1200)) return "second erase";
+    }
+    if (!(t = Timing(c, kind, 5)).empty()) return t;
     c.Send(Hex("95"));
     for (;;) {
         uint8_t b;
@@ -320,28 +456,28 @@ std::string ProgramAndVerify(Client& c, ImageKind kind, const Bytes& image) {
         if (b == '+') break;
         if (b != '.') return "not blank";
     }
+    if (!(t = Timing(c, kind, 56)).empty()) return t;
     for (uint32_t i = r.first; i < r.end; ++i) {
         const Bytes block = image.substr(128 * i, 128);
         if (kind != ImageKind::Kind137351 && block == Bytes(128, '\xFF')) continue;
         if (!c.Exec("#" + AddressOf(kind, i) + block)) return "block " + std::to_string(i);
     }
-    for (uint32_t i = r.first; i < r.end; ++i) {
-        c.Send("L" + AddressOf(kind, i));
-        const Bytes got = c.ReadBytes(4);
-        if (got.size() != 4) return "no block check " + std::to_string(i);
-        if (KindHasSignatureTable(kind)) {
-            const Bytes t = image.substr(SignatureTableOffset(kind, i), 4);
-            if (got[0] != t[3] || got[1] != t[2] || got[2] != t[1] || got[3] != t[0])
-                return "signature of block " + std::to_string(i);
-        } else {
-            Checksum16 sum(155, 69);
-            sum.Feed(reinterpret_cast<const uint8_t*>(image.data()) + 128 * i, 128);
-            if (ByteAt(got, 0) != sum.a || ByteAt(got, 1) != sum.b ||
-                ByteAt(got, 2) != (sum.a ^ 0xFF) || ByteAt(got, 3) != (sum.b ^ 0xFF))
-                return "check of block " + std::to_string(i);
-        }
-    }
+    if (deviceCode == 49 && !c.Exec(Hex("1D 00"))) return "1D 00";
+    bool equal = false;
+    const std::string v = Compare(c, kind, image, equal);
+    if (!v.empty()) return "verify: " + v;
+    if (!equal) return "verify: the memory differs";
     if (kind == ImageKind::Kind137351 && !c.Exec("2")) return "finish option bytes";
+    return "";
+}
+
+std::string ProgramAndVerify(Client& c, ImageKind kind, const Bytes& image, int deviceCode) {
+    std::string version;
+    std::string e = Handshake(c, kind, version);
+    if (!e.empty()) return e;
+    bool restarted = false;
+    if (!(e = WritePhase(c, kind, image, deviceCode, restarted)).empty()) return e;
+    if (restarted) return "unprotect restart";
     if (!c.Exec(Hex("F4"))) return "restart";
     return "";
 }

@@ -88,10 +88,31 @@ class Client {
 
 Bytes Hex(const std::string& spaced);
 
-// A whole session: greeting, link, keys, erase, blank check, every block
-// written, every block read back with "L".  Returns an empty text on success,
-// else what failed.
-std::string ProgramAndVerify(Client& client, ImageKind kind, const Bytes& image);
+// The steps of a programming run as the tool sends them, for a program of
+// one kind.  Each returns an empty text on success, else what failed.
+
+// The timing command before a memory operation (nothing for the kinds
+// without one), with the count doubled as the handshake leaves it.
+std::string Timing(Client& client, ImageKind kind, uint16_t count);
+// Greeting and ready text, link, "Y" (moduleVersion: three digits, or "000"
+// for the old format and "-"), the key command of Kind32K/64K, the option
+// registers of Kind28K/56K, and the reading of the device's version ("W",
+// and "L" 80 FF for Kind32K/64K).
+std::string Handshake(Client& client, ImageKind kind, std::string& moduleVersion);
+// ":" with the word; the line then changes to baud.
+std::string RaiseSpeed(Client& client, uint16_t word, uint32_t baud);
+// Every block of the kind read with "L" and checked against the image, as
+// the verify reads them; equal tells whether all matched.
+std::string Compare(Client& client, ImageKind kind, const Bytes& image, bool& equal);
+// Option bytes (Kind137351), erase with its keys, blank check, every block
+// that is not all 0xFF written, the verify, and "2" (Kind137351).  restarted
+// is set when writing the option bytes reset the device (unprotect restart):
+// the run then starts over with the entry.
+std::string WritePhase(Client& client, ImageKind kind, const Bytes& image, int deviceCode,
+                       bool& restarted);
+// The handshake, the write phase and F4.
+std::string ProgramAndVerify(Client& client, ImageKind kind, const Bytes& image,
+                             int deviceCode = 64);
 
 // An image of the kind with varied bytes, a few all-0xFF blocks, and (for
 // the signed kinds) its signature table filled in.

@@ -15,6 +15,10 @@ namespace {
 
 const char kGreeting[] = "Start ISP mode\r\n";
 constexpr uint32_t kOptionOffset = 137344;  // Kind137351: the 7 option bytes in the image
+// The device whose ISP module is replaced by an update payload, and the first
+// module version that no longer needs it.
+constexpr int kUpdatableDevice = 40;
+const char kFirstUpdatedVersion[] = "109";
 
 bool IsLegacy(ImageKind kind) {
     const ImageKind k = EffectiveKind(kind);
@@ -79,13 +83,41 @@ std::string CommandName(const Bytes& c) {
     }
 }
 
-BootLoader::BootLoader(const SimOptions& options, Bytes& memory, uint32_t clockHz)
+BootLoader::BootLoader(const SimOptions& options, Bytes& memory, Bytes& moduleArea,
+                       uint32_t clockHz)
     : options_(options),
       memory_(memory),
+      moduleArea_(moduleArea),
       clockHz_(clockHz),
-      link_(config::Settings().keyStepConstant) {
+      link_(config::Settings().keyStepConstant),
+      moduleFormat_(options.moduleFormat),
+      moduleVersion_(options.moduleVersion) {
     protection_ = options.protectedStart ? 0x00 : 0xAA;
     register2_ = options.optionRegisters[1];
+}
+
+std::string BootLoader::ModuleVersion() const {
+    switch (moduleFormat_) {
+        case ModuleFormat::Old:
+            return "old";
+        case ModuleFormat::Dash:
+            return "dash";
+        case ModuleFormat::New:
+            break;
+    }
+    return moduleVersion_;
+}
+
+bool BootLoader::ModuleAwaitsUpdate() const {
+    // A module that does not tell its version counts as old, as the tool
+    // counts it.
+    return options_.deviceCode == kUpdatableDevice && moduleArea_.size() == kModuleAreaSize &&
+           (moduleFormat_ != ModuleFormat::New || moduleVersion_ < kFirstUpdatedVersion);
+}
+
+BootLoader::Target BootLoader::MemoryTarget() {
+    if (ModuleAwaitsUpdate()) return {ImageKind::Kind32K, moduleArea_, true};
+    return {EffectiveKind(options_.kind), memory_, false};
 }
 
 void BootLoader::Reset(bool greeted) {
@@ -100,6 +132,9 @@ void BootLoader::Reset(bool greeted) {
     keyFirst_.clear();
     unlocked_ = false;
     optionKeys_ = 0;
+    payloadErased_ = false;
+    payloadWritten_ = false;
+    payloadVerified_.reset();
 }
 
 void BootLoader::SetLinkKey(uint32_t key) {
@@ -182,7 +217,7 @@ void BootLoader::WatchGreeting(uint8_t byte, BootHost& host) {
         line_.clear();
         host.Note("greeting");
         greeted_ = true;
-        host.Send(ReadyText(options_.kind), 0);
+        host.Send(ReadyText(options_.kind), 0);  // the firmware's kind, also while old
     }
 }
 
@@ -202,22 +237,41 @@ void BootLoader::Feed(uint8_t byte, BootHost& host) {
     }
 }
 
-void BootLoader::Reply(BootHost& host, const Bytes& bytes, uint32_t ms) {
-    host.Send(bytes, ms);
+void BootLoader::Reply(BootHost& host, const Bytes& bytes, uint32_t busyUs, bool follows) {
+    host.Send(bytes, busyUs, follows);
 }
 
-bool BootLoader::KeyRequired() const {
-    switch (EffectiveKind(options_.kind)) {
+bool BootLoader::KeyRequired(const Target& target) const {
+    // The payload pass of the tool gives no key: its handshake was made for
+    // the firmware, and the Kind32K payload has no key before its erase.
+    if (target.moduleArea) return false;
+    switch (target.kind) {
         case ImageKind::Kind120K:
         case ImageKind::Kind25408:
         case ImageKind::Kind512K:
             return true;
         case ImageKind::Kind32K:
         case ImageKind::Kind64K:
-            return options_.moduleFormat == ModuleFormat::New && options_.moduleVersion >= "103";
+            return moduleFormat_ == ModuleFormat::New && moduleVersion_ >= "103";
         default:
             return false;
     }
+}
+
+void BootLoader::Restart(BootHost& host) {
+    if (!ModuleAwaitsUpdate()) {
+        host.RestartFirmware();
+        return;
+    }
+    if (!payloadErased_ || !payloadWritten_ || !payloadVerified_.all()) {
+        host.Note("update payload not written and verified: the module stays " + ModuleVersion());
+        host.RestartFirmware();
+        return;
+    }
+    moduleFormat_ = ModuleFormat::New;
+    moduleVersion_ = options_.updatedModuleVersion;
+    host.Note("ISP module updated to " + moduleVersion_);
+    host.RestartBootLoader();
 }
 
 void BootLoader::Execute(const Bytes& c, BootHost& host) {
@@ -255,10 +309,9 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
         }
         case 'Y': {
             if (n != 0) return Reply(host, minus);
-            if (options_.moduleFormat == ModuleFormat::Dash) return Reply(host, minus);
-            if (options_.moduleFormat == ModuleFormat::Old)
-                return Reply(host, B({'1', '0', '3', 0x94}));
-            const std::string& v = options_.moduleVersion;
+            if (moduleFormat_ == ModuleFormat::Dash) return Reply(host, minus);
+            if (moduleFormat_ == ModuleFormat::Old) return Reply(host, B({'1', '0', '3', 0x94}));
+            const std::string& v = moduleVersion_;
             Bytes r = Bytes("v") + v[0] + "." + v.substr(1, 2);
             uint8_t sum = 0;
             for (char ch : r) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(ch));
@@ -366,12 +419,14 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
             return Reply(host, header + static_cast<char>(sum));
         }
         case 'L': {
+            const Target t = MemoryTarget();
             uint32_t block;
-            if (!BlockFromAddress(kind, args, block)) return Reply(host, minus);
-            const auto* data = reinterpret_cast<const uint8_t*>(memory_.data()) + 128 * block;
+            if (!BlockFromAddress(t.kind, args, block)) return Reply(host, minus);
+            const auto* data = reinterpret_cast<const uint8_t*>(t.memory.data()) + 128 * block;
+            if (t.moduleArea) payloadVerified_.set(block);
             Bytes r;
-            if (KindHasSignatureTable(kind)) {
-                const uint32_t s = BlockSignature(SignatureBlockAddress(kind, block), data);
+            if (KindHasSignatureTable(t.kind)) {
+                const uint32_t s = BlockSignature(SignatureBlockAddress(t.kind, block), data);
                 r = B({static_cast<uint8_t>(s >> 24), static_cast<uint8_t>(s >> 16),
                        static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)});
             } else {
@@ -385,17 +440,26 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
         case 0x1D:
             return Reply(host, args == B({0x12}) || args == B({0x00}) ? plus : minus);
         case 'k': {
-            if (n != 0 || (KeyRequired() && !unlocked_)) return Reply(host, minus);
-            const MemoryLayout l = LayoutOf(kind);
-            for (uint32_t i = 128 * l.firstBlock; i < 128 * l.blockEnd; ++i) memory_[i] = '\xFF';
-            return Reply(host, plus, EraseMs(kind));
+            const Target t = MemoryTarget();
+            if (n != 0 || (KeyRequired(t) && !unlocked_)) return Reply(host, minus);
+            const MemoryLayout l = LayoutOf(t.kind);
+            for (uint32_t i = 128 * l.firstBlock; i < 128 * l.blockEnd; ++i) t.memory[i] = '\xFF';
+            if (t.moduleArea) {
+                host.Note("module area erased");
+                payloadErased_ = true;
+                payloadWritten_ = false;
+                payloadVerified_.reset();
+            }
+            return Reply(host, plus, EraseUs(t.kind));
         }
         case 0x95: {
             if (n != 0) return Reply(host, minus);
-            const MemoryLayout l = LayoutOf(kind);
+            const Target t = MemoryTarget();
+            const MemoryLayout l = LayoutOf(t.kind);
             const uint32_t begin = 128 * l.firstBlock, end = 128 * l.blockEnd;
-            const uint32_t dots = BlankCheckDots(kind);
-            Bytes stream;
+            const uint32_t dots = BlankCheckDots(t.kind);
+            // One "." per slice as soon as the slice is checked.
+            const uint32_t sliceUs = BlankCheckUs(t.kind) / dots;
             for (uint32_t d = 0; d < dots; ++d) {
                 const uint32_t from =
                     begin + static_cast<uint32_t>(static_cast<uint64_t>(end - begin) * d / dots);
@@ -403,31 +467,36 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
                     begin +
                     static_cast<uint32_t>(static_cast<uint64_t>(end - begin) * (d + 1) / dots);
                 for (uint32_t i = from; i < to; ++i)
-                    if (ByteAt(memory_, i) != 0xFF) {
+                    if (ByteAt(t.memory, i) != 0xFF) {
                         host.Note("not blank at image offset " + std::to_string(i));
-                        return Reply(host, stream + minus);
+                        return Reply(host, minus, sliceUs, d > 0);
                     }
-                stream.push_back('.');
+                Reply(host, ".", sliceUs, d > 0);
             }
-            return Reply(host, stream + plus);
+            return Reply(host, plus, 0, true);
         }
         case '#': {
-            const MemoryLayout l = LayoutOf(kind);
+            const Target t = MemoryTarget();
+            const MemoryLayout l = LayoutOf(t.kind);
             const std::size_t a = static_cast<std::size_t>(l.addressBytes);
             uint32_t block;
-            if (n != a + 128 || !BlockFromAddress(kind, args.substr(0, a), block))
+            if (n != a + 128 || !BlockFromAddress(t.kind, args.substr(0, a), block))
                 return Reply(host, minus);
-            if (KeyRequired() && !unlocked_) return Reply(host, minus);
+            if (KeyRequired(t) && !unlocked_) return Reply(host, minus);
             // Flash programming can only clear bits; an unerased block keeps them.
             for (std::size_t i = 0; i < 128; ++i)
-                memory_[128 * block + i] =
-                    static_cast<char>(ByteAt(memory_, 128 * block + i) & ByteAt(args, a + i));
-            return Reply(host, plus, BlockWriteMs(kind));
+                t.memory[128 * block + i] =
+                    static_cast<char>(ByteAt(t.memory, 128 * block + i) & ByteAt(args, a + i));
+            if (t.moduleArea) {
+                payloadWritten_ = payloadErased_;
+                payloadVerified_.reset();  // a verify counts only after the last write
+            }
+            return Reply(host, plus, BlockWriteUs(t.kind));
         }
         case 0xF4:
             if (n != 0) return Reply(host, minus);
             Reply(host, plus);
-            host.RestartFirmware();
+            Restart(host);
             return;
         default:
             return Reply(host, minus);

@@ -15,6 +15,10 @@ constexpr uint64_t kBootStartUs = 30 * kMs;   // from the accepted code to the "
 constexpr uint64_t kCardAnswerUs = 10 * kMs;  // a bus card's answer time
 constexpr uint64_t kRepeatUs = 400 * kMs;     // "????????" repeats while nobody answers
 constexpr uint64_t kGreetingRepeatUs = 1000 * kMs;
+// The boot loader that restarts by itself after a module update repeats its
+// "?" this often; far longer than the tool takes from a "?" to its greeting,
+// so a second "?" never lands before the greeting.
+constexpr uint64_t kOfferRepeatUs = 1000 * kMs;
 const Bytes kNoise("\xA5\x5A\x13\xE7", 4);
 
 Bytes Lower(const std::string& s) {
@@ -34,7 +38,9 @@ DeviceModel::DeviceModel(SimOptions options)
     : options_(std::move(options)),
       profile_(ProfileFor(options_.deviceCode, options_.answersCode)),
       memory_(ProgramLength(EffectiveKind(options_.kind)), '\xFF'),
-      boot_(options_, memory_, options_.clockHz ? options_.clockHz : profile_.clockHz) {
+      moduleArea_(options_.deviceCode == 40 ? kModuleAreaSize : 0, '\xFF'),
+      boot_(options_, memory_, moduleArea_,
+            options_.clockHz ? options_.clockHz : profile_.clockHz) {
     firmwareBaud_ = options_.firmwareBaud ? options_.firmwareBaud : profile_.firmwareBaud;
     clockHz_ = options_.clockHz ? options_.clockHz : profile_.clockHz;
     for (const Fault& f : options_.faults)
@@ -57,7 +63,7 @@ bool DeviceModel::LoadMemory(const Bytes& image) {
 void DeviceModel::Start(uint64_t nowUs) {
     now_ = lastEmitUs_ = nowUs;
     if (profile_.style == EntryStyle::None)
-        EnterBoot(profile_.bootBaud, false, false);
+        EnterBoot(profile_.bootBaud, false);
     else
         EnterFirmware();
 }
@@ -125,6 +131,10 @@ void DeviceModel::Advance(uint64_t nowUs) {
 }
 
 void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs) {
+    EmitAt(bytes, baud, parity, std::max(now_ + delayUs, lastEmitUs_));
+}
+
+void DeviceModel::EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs) {
     Bytes wire;
     if (profile_.style == EntryStyle::HexCode) {
         for (std::size_t i = 0; i < bytes.size(); i += 128)
@@ -147,21 +157,24 @@ void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t 
             out.push_back(c);
     }
     if (out.empty()) return;
-    const uint64_t at = std::max(now_ + delayUs, lastEmitUs_);
+    const uint64_t at = std::max(atUs, lastEmitUs_);
     lastEmitUs_ = at;
     output_.push_back({out, baud, parity, at});
 }
 
 // --- Boot loader host --------------------------------------------------------
 
-void DeviceModel::Send(const Bytes& bytes, uint32_t processingMs) {
-    const uint64_t delay = (options_.wire ? processingMs * kMs : 0) + extraDelayMs_ * kMs;
-    if (noisePending_) {
+void DeviceModel::Send(const Bytes& bytes, uint32_t busyUs, bool follows) {
+    // The device works one thing at a time: its work starts once the previous
+    // reply has been queued.
+    const uint64_t at = std::max(now_, lastEmitUs_) + (options_.wire ? busyUs : 0) +
+                        (follows ? 0 : extraDelayMs_ * kMs);
+    if (noisePending_ && !follows) {
         noisePending_ = false;
         Note("fault: noise before the reply");
-        Emit(kNoise, speed_, 'N', delay);
+        EmitAt(kNoise, speed_, 'N', at);
     }
-    Emit(bytes, speed_, 'N', delay);
+    EmitAt(bytes, speed_, 'N', at);
 }
 
 void DeviceModel::ChangeSpeed(uint32_t baud) {
@@ -172,6 +185,19 @@ void DeviceModel::ChangeSpeed(uint32_t baud) {
 void DeviceModel::RestartFirmware() {
     Note("restart: running firmware");
     EnterFirmware();
+}
+
+void DeviceModel::RestartBootLoader() {
+    Note("restart: the new boot loader offers itself");
+    EnterFirmware();  // resets the boot loader and the firmware's listening
+    EnterBoot(profile_.restartBaud, false);
+    offering_ = true;
+    After(kBootStartUs, [this] { OfferBootLoader(); });
+}
+
+void DeviceModel::OfferBootLoader() {
+    Emit("?", speed_, 'N', 0);
+    After(kOfferRepeatUs, [this] { OfferBootLoader(); });
 }
 
 BootHost::Fate DeviceModel::CommandReceived(const std::string& name) {
@@ -213,18 +239,19 @@ void DeviceModel::EnterFirmware() {
     heard_.clear();
     code7Armed_ = false;
     modemReady_ = false;
+    offering_ = false;
     hexIn_.Reset();
     boot_.Reset(false);
 }
 
-void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt, bool greeted) {
+void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt) {
     ++generation_;
     mode_ = DeviceMode::Boot;
     speed_ = baud;
+    offering_ = false;
     hexIn_.Reset();
     Note("boot loader at " + std::to_string(baud));
     if (sendPrompt) After(kBootStartUs, [this] { Emit("?", speed_, 'N', 0); });
-    (void)greeted;
 }
 
 void DeviceModel::StartExchange(uint32_t baud) {
@@ -251,7 +278,7 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
     EnterFirmware();
     switch (profile_.style) {
         case EntryStyle::None:
-            EnterBoot(profile_.bootBaud, false, false);
+            EnterBoot(profile_.bootBaud, false);
             return;
         case EntryStyle::NoAnswer:
             return;
@@ -284,7 +311,7 @@ void DeviceModel::ServiceFunction(uint64_t nowUs) {
     }
     if (profile_.style == EntryStyle::Service) {
         Note("service function: boot loader");
-        EnterBoot(profile_.bootBaud, true, false);
+        EnterBoot(profile_.bootBaud, true);
     } else if (profile_.style == EntryStyle::Greeting) {
         Note("service function 09: greeting");
         ++generation_;
@@ -384,6 +411,11 @@ void DeviceModel::Deliver(uint8_t byte) {
             }
             return;
         case DeviceMode::Boot:
+            if (offering_) {
+                offering_ = false;
+                ++generation_;  // the tool is there: no more "?"
+                Note("boot loader found by the tool");
+            }
             boot_.Feed(byte, *this);
             return;
     }
@@ -431,7 +463,7 @@ void DeviceModel::ExchangeByte(uint8_t byte) {
     }
     Note("key exchange: confirmed");
     const uint32_t key = boot_.Scrambler().key;
-    EnterBoot(profile_.exchangeBaud, true, false);
+    EnterBoot(profile_.exchangeBaud, true);
     boot_.Reset(false);
     boot_.SetLinkKey(key);  // the boot loader keeps the agreed key until a resync
 }
@@ -459,7 +491,7 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
         }
         Note("entry code accepted");
         heard_.clear();
-        EnterBoot(baud, p.style != EntryStyle::NoAnswer, false);
+        EnterBoot(baud, p.style != EntryStyle::NoAnswer);
     };
     switch (p.style) {
         case EntryStyle::BusCard: {
@@ -469,7 +501,7 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
                 heard_.clear();
                 Emit(address + p.acknowledge, firmwareBaud_, 'E', kCardAnswerUs);
                 const uint32_t boot = p.bootBaud;
-                After(kCardAnswerUs, [this, boot] { EnterBoot(boot, true, false); });
+                After(kCardAnswerUs, [this, boot] { EnterBoot(boot, true); });
             }
             return;
         }

@@ -58,6 +58,9 @@ class DeviceModel : private BootHost {
 
     // The memory in image layout (the kind's program length).
     const Bytes& Memory() const { return memory_; }
+    // Code 40: the module area (32,768 bytes) that takes an ISP-module update
+    // payload; empty for every other device.
+    const Bytes& ModuleArea() const { return moduleArea_; }
     // Preloads memory from an image file's bytes; false when longer than the
     // largest image.
     bool LoadMemory(const Bytes& image);
@@ -71,16 +74,19 @@ class DeviceModel : private BootHost {
 
   private:
     // BootHost
-    void Send(const Bytes& bytes, uint32_t processingMs) override;
+    void Send(const Bytes& bytes, uint32_t busyUs, bool follows) override;
     void ChangeSpeed(uint32_t baud) override;
     void RestartFirmware() override;
+    void RestartBootLoader() override;
     Fate CommandReceived(const std::string& name) override;
     void Note(const std::string& text) override;
 
     void Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs);
+    void EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs);
     void After(uint64_t delayUs, std::function<void()> action);
     void EnterFirmware();
-    void EnterBoot(uint32_t baud, bool sendPrompt, bool greeted);
+    void EnterBoot(uint32_t baud, bool sendPrompt);
+    void OfferBootLoader();  // "?" until the tool speaks
     void StartExchange(uint32_t baud);
     void FirmwareByte(uint8_t byte);
     void ExchangeByte(uint8_t byte);
@@ -93,6 +99,7 @@ class DeviceModel : private BootHost {
     SimOptions options_;
     DeviceProfile profile_;
     Bytes memory_;
+    Bytes moduleArea_;
     BootLoader boot_;
     uint64_t now_ = 0;
     DeviceMode mode_ = DeviceMode::Firmware;
@@ -112,8 +119,9 @@ class DeviceModel : private BootHost {
     uint64_t lastEmitUs_ = 0;
     std::vector<std::string> notes_;
 
-    Bytes heard_;           // recent firmware input
-    bool garbled_ = false;  // the last byte came at a wrong speed (noted once)
+    Bytes heard_;            // recent firmware input
+    bool garbled_ = false;   // the last byte came at a wrong speed (noted once)
+    bool offering_ = false;  // the restarted boot loader repeats "?" until it hears the tool
     bool code7Armed_ = false;
     bool modemReady_ = false;
     HexFrameReceiver hexIn_;

@@ -84,5 +84,10 @@ int main(int argc, char** argv) {
         std::cerr << "isp-sim: cannot write the dump file " << options.dumpFile << "\n";
         return 1;
     }
+    if (!options.moduleDumpFile.empty() && !WriteFile(options.moduleDumpFile, model.ModuleArea())) {
+        std::cerr << "isp-sim: cannot write the module dump file " << options.moduleDumpFile
+                  << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -149,32 +149,37 @@ uint32_t BlankCheckDots(ImageKind kind) {
     return 8192 / step;
 }
 
-uint32_t EraseMs(ImageKind kind) {
+uint32_t EraseUs(ImageKind kind) {
     switch (EffectiveKind(kind)) {
         case ImageKind::Kind32K:
         case ImageKind::Kind64K:
-            return 400;  // must fit in 1.2 s
+            return 400000;
         case ImageKind::Kind28K:
         case ImageKind::Kind56K:
-            return 3000;
+            return 3000000;
         case ImageKind::Kind512K:
-            return 6000;
+            return 6000000;
         default:
-            return 2000;
+            return 2000000;
     }
 }
 
-uint32_t BlockWriteMs(ImageKind kind) {
+uint32_t BlockWriteUs(ImageKind kind) {
     switch (EffectiveKind(kind)) {
         case ImageKind::Kind28K:
         case ImageKind::Kind56K:
-            return 10;
+            return 10000;
         case ImageKind::Kind32K:
         case ImageKind::Kind64K:
-            return 6;
+            return 6000;
         default:
-            return 3;
+            return 3000;
     }
+}
+
+uint32_t BlankCheckUs(ImageKind kind) {
+    // About 3 microseconds per byte read back, as a small controller takes.
+    return ProgramLength(EffectiveKind(kind)) * 3;
 }
 
 }  // namespace isp::sim

@@ -37,8 +37,11 @@ uint32_t HeaderOffset(ImageKind kind);
 // How many "." the blank check sends before its "+": 8192 over the tool's step.
 uint32_t BlankCheckDots(ImageKind kind);
 
-// The device's own processing times, used with wire pacing.
-uint32_t EraseMs(ImageKind kind);
-uint32_t BlockWriteMs(ImageKind kind);
+// The device's own processing times in microseconds, used with wire pacing.
+// Each stays well inside the tool's acknowledge wait of its kind (an erase of
+// Kind32K/64K within 1.2 s, a blank-check slice within the 1.2 s per ".").
+uint32_t EraseUs(ImageKind kind);
+uint32_t BlockWriteUs(ImageKind kind);
+uint32_t BlankCheckUs(ImageKind kind);  // the whole memory
 
 }  // namespace isp::sim

@@ -143,6 +143,8 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
             if (!value(o.memoryFile)) return false;
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return false;
+        } else if (arg == "--module-dump") {
+            if (!value(o.moduleDumpFile)) return false;
         } else if (arg == "--trace") {
             if (!value(o.traceFile)) return false;
         } else if (arg == "--wire") {
@@ -168,6 +170,13 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
                 error = "module version must be three digits, old or dash";
                 return false;
             }
+        } else if (arg == "--updated-module-version") {
+            if (!value(v)) return false;
+            if (v.size() != 3 || !ParseNumber(v, n)) {
+                error = "--updated-module-version takes three digits";
+                return false;
+            }
+            o.updatedModuleVersion = v;
         } else if (arg == "--firmware-speed") {
             if (!number(o.firmwareBaud)) return false;
         } else if (arg == "--address") {
@@ -210,12 +219,17 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
         error = "--device, --kind and --link are required";
         return false;
     }
+    if (!o.moduleDumpFile.empty() && o.deviceCode != 40) {
+        error = "--module-dump: only device 40 has a module area";
+        return false;
+    }
     return true;
 }
 
 std::string UsageText() {
     return "usage: isp-sim --device CODE --kind KIND --link PATH [--memory FILE] [--dump FILE]\n"
-           "               [--trace FILE] [--wire] [--fault SPEC]... [--module-version VER]\n"
+           "               [--module-dump FILE] [--trace FILE] [--wire] [--fault SPEC]...\n"
+           "               [--module-version VER] [--updated-module-version VER]\n"
            "               [--firmware-speed BAUD] [--address N] [--answers-code 1|2|3]\n"
            "               [--clock 12|24] [--protected] [--option-registers HEX6]\n"
            "               [--boot-window MS]\n"

@@ -35,12 +35,15 @@ struct SimOptions {
     std::string linkPath;
     std::string memoryFile;
     std::string dumpFile;
+    std::string moduleDumpFile;  // code 40: the module area
     std::string traceFile;
     bool wire = false;
     std::vector<Fault> faults;
 
     ModuleFormat moduleFormat = ModuleFormat::New;
     std::string moduleVersion = "109";  // three digits for the new format
+    // Code 40: the version a module older than 1.09 has after its update.
+    std::string updatedModuleVersion = "109";
 
     uint32_t firmwareBaud = 0;    // 0 = the device's own default
     int cardAddress = 3;          // bus cards
