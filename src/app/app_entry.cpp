@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/dialog_port_choice.h"
+#include "run/run_steps.h"
 
 namespace isp {
 
@@ -24,10 +25,17 @@ IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
     choice = std::make_unique<TISP_CH>(window.get());
     address = std::make_unique<TISP_ADR>(window.get());
     op->SetDialogs(choice.get(), address.get());
+    coreOp = std::make_unique<UnattendedOperator>(*op, state.session.AutoMode);
+    runHost = std::make_unique<WindowRunHost>(state, *window, *portDialog);
+    run = std::make_unique<RunContext>(*coreOp, portDialog->Port(), state.link, package,
+                                       environment, state.session, state.run, *runHost);
     SetProgrammingRun(nullptr);
 }
 
 IspApplication::~IspApplication() {
+    run.reset();
+    runHost.reset();
+    coreOp.reset();
     address.reset();
     choice.reset();
     window->SetPortChoice(nullptr);
@@ -38,10 +46,7 @@ IspApplication::~IspApplication() {
 }
 
 void IspApplication::SetProgrammingRun(ProgrammingRun run) {
-    if (!run) {
-        // This build carries no programming run; it must not pretend to program.
-        run = [this] { op->KwAdd("The programming run is not built into this version"); };
-    }
+    if (!run) run = [this] { Programowanie(*this->run); };
     window->SetProgrammingRun(std::move(run));
 }
 
@@ -55,15 +60,19 @@ void IspApplication::Start() {
     commandLine = ParseCommandLine(environment.arguments);
     state.session.PortGiven = commandLine.portGiven;
     state.session.PortNumber = commandLine.portNumber;
+    // An unattended command line asks nothing from the start: a device choice
+    // while the package is read counts as cancelled.
+    if (commandLine.startRun && commandLine.unattended) state.session.AutoMode = true;
 
     window->Iopen->KwDisable("II_open");
     window->Iopen->hide();
 
-    ReadFiles(package, environment, *op);
+    ReadFiles(package, environment, *coreOp);
     window->ShowProgramInfo();
-    state.ChosenProgram = 0;
+    state.run.ChosenProgram = 0;
     package.ProgramIndex = 1;
-    OpenFile(package, environment, *op, "", 0);
+    OpenFile(package, environment, *coreOp, "", 0);
+    run->LoadedProgramChanged();
     window->ShowProgramInfo();
 
     if (!package.LoadedPath.empty()) {
@@ -85,6 +94,8 @@ void IspApplication::Start() {
         state.session.SessionResult = 1;
         if (commandLine.endOnLoadFailure) window->QuitApplication();
     }
+    // Nobody can close a window that is not displayed.
+    if (headless && commandLine.unattended && !state.QuitRequested) window->QuitApplication();
 }
 
 int IspApplication::Exec() {
@@ -151,6 +162,8 @@ int RunIsp(int argc, const char* const* argv) {
         sigprocmask(SIG_UNBLOCK, &handled, nullptr);
     }
 
+    const QString platform = QGuiApplication::platformName();
+    isp.headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
     isp.Start();
     return isp.Exec();
 }

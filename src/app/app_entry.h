@@ -15,7 +15,10 @@
 #include "app/main_window.h"
 #include "app/port_choice.h"
 #include "app/window_operator.h"
+#include "app/window_run_host.h"
 #include "package/package_reader.h"
+#include "run/run_context.h"
+#include "run/unattended_operator.h"
 #include "serial/isp_rs.h"
 
 namespace isp {
@@ -27,9 +30,13 @@ class IspApplication {
     IspApplication(PackageEnvironment environment, std::FILE* mirror);
     ~IspApplication();
 
-    // The programming run the Program command calls; the default one only
-    // says in the log that this build has no programming run.
+    // The programming run the Program command calls; nullptr restores the
+    // real one (Programowanie).
     void SetProgrammingRun(ProgrammingRun run);
+
+    // Without a display nobody can read or close the window: an unattended
+    // command line then ends the process as soon as its work is done.
+    bool headless = false;
 
     // Start-up up to the message loop.  A started Program command has
     // returned when this returns.
@@ -48,6 +55,11 @@ class IspApplication {
     std::unique_ptr<TISP_CH> choice;
     std::unique_ptr<TISP_ADR> address;
     std::unique_ptr<WindowOperator> op;
+    // What the core talks to: the window's operator, except that nothing
+    // waits for a person while the session runs unattended.
+    std::unique_ptr<UnattendedOperator> coreOp;
+    std::unique_ptr<WindowRunHost> runHost;
+    std::unique_ptr<RunContext> run;
 };
 
 // The whole process: Start, then Exec.

@@ -1,5 +1,5 @@
 // The process-wide values the application shell works with besides the
-// package state: the session result and flags, the program choice, and the
+// package state: the session result and flags, the run's own values, and the
 // link state whose stop flags and wait budget the Stop command sets.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "isp/link_state.h"
+#include "run/run_state.h"
 #include "run/session_state.h"
 
 namespace isp {
@@ -15,8 +16,8 @@ namespace isp {
 struct ShellState {
     SessionState session;
 
-    // The operator's program choice; 0 = none.
-    uint16_t ChosenProgram = 0;
+    // The programming run's process-wide values (the program choice among them).
+    RunState run;
 
     // Wait timing, stop flags, receive ring and link scrambler of the link
     // to the device; the Stop command and the window states set its flags.

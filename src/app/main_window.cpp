@@ -180,7 +180,7 @@ void TispFORM::AllEnable() {
 }
 
 void TispFORM::IprogramClick() {
-    ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.ChosenProgram,
+    ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     // Each pass loads its program afresh; the label shows the one it loaded.
     RunProgramCommand(loop, *this, [this] {

@@ -28,6 +28,7 @@ class ExitCodeTest : public ::testing::Test {
         char pattern[] = "/tmp/isp-exit-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
+        ::mkdir((dir + "/ports").c_str(), 0755);
         const Bytes program = test::ReadFileBytes(ISP_EXECUTABLE);
         ASSERT_FALSE(program.empty());
         for (auto [name, damaged] : {std::pair{"good", false}, std::pair{"damaged", true}}) {
@@ -39,6 +40,7 @@ class ExitCodeTest : public ::testing::Test {
     static void TearDownTestSuite() {
         std::remove((dir + "/good").c_str());
         std::remove((dir + "/damaged").c_str());
+        ::rmdir((dir + "/ports").c_str());
         ::rmdir(dir.c_str());
     }
 
@@ -56,6 +58,7 @@ class ExitCodeTest : public ::testing::Test {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(pipeFds[1], 1);
+            ::dup2(pipeFds[1], 2);
             ::close(pipeFds[0]);
             std::vector<std::string> argv{dir + "/" + which};
             argv.insert(argv.end(), args.begin(), args.end());
@@ -63,6 +66,8 @@ class ExitCodeTest : public ::testing::Test {
             for (auto& a : argv) raw.push_back(a.data());
             raw.push_back(nullptr);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // A port folder without ports: no test touches the machine's own.
+            ::setenv("ISP_PORT_DIR", (dir + "/ports").c_str(), 1);
             ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             ::execv(raw[0], raw.data());
             ::_exit(127);
@@ -101,7 +106,8 @@ class ExitCodeTest : public ::testing::Test {
     static inline std::string dir;
 };
 
-const char* kNoRun = "The programming run is not built into this version";
+// The first line of a run of the test package's device.
+const char* kRunStarted = "Enter service mode and run service functions";
 
 TEST_F(ExitCodeTest, DamagedPackageWithFullAutoEndsAtOnceWithOne) {
     for (const char* word : {"FULLAUTO", "fullautodefault"}) {
@@ -129,16 +135,19 @@ TEST_F(ExitCodeTest, CommandLinesThatStartNothing) {
         Outcome o = Run("good", args, true);
         EXPECT_TRUE(o.exited) << name;
         EXPECT_EQ(o.code, 0) << name;
-        EXPECT_EQ(o.output.find(kNoRun), std::string::npos) << name;
+        EXPECT_EQ(o.output.find(kRunStarted), std::string::npos) << name;
     }
 }
 
-TEST_F(ExitCodeTest, PortNumberStartsTheProgramCommandAndTheLogGoesToStandardOutput) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"3"}, {"3", "auto"}}) {
-        Outcome o = Run("good", args, true);
-        EXPECT_TRUE(o.exited);
-        EXPECT_EQ(o.code, 0);  // no run in this build sets a result
-        EXPECT_NE(o.output.find(std::string(kNoRun) + "\n"), std::string::npos) << o.output;
+TEST_F(ExitCodeTest, FullAutoOnAPortThatDoesNotOpenEndsWithTwoAndSaysWhy) {
+    for (const char* word : {"FULLAUTO", "fullautodefault"}) {
+        Outcome o = Run("good", {"3", word}, false);
+        EXPECT_TRUE(o.exited) << word;
+        EXPECT_EQ(o.code, 2) << word;
+        // One line on standard error names the port and the reason.
+        EXPECT_NE(o.output.find("isp: "), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find("COM3"), std::string::npos) << o.output;
+        EXPECT_EQ(o.output.find(kRunStarted), std::string::npos) << o.output;
     }
 }
 
