@@ -62,11 +62,50 @@ TEST(SimProgram, PowerCycleSignalAndWirePacing) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
 }
 
+// Code 40 with an old module over the real port: the payload pass, F4, the
+// port closed and opened again at 19,200 as the restart-mode entry does, the
+// "?" of the restarted module, the firmware pass; then both dumps.
+TEST(SimProgram, ModuleUpdateThroughThePortAndBothDumps) {
+    SimProcess sim({"--device", "40", "--kind", "120K", "--module-version", "108", "--dump",
+                    "@/dump.bin", "--module-dump", "@/module.bin"});
+    ASSERT_TRUE(sim.Ready());
+    PtyLine line(sim.Link());
+    ASSERT_TRUE(line.IsOpen());
+    Client c(line);
+    const Bytes payload = SampleImage(ImageKind::Kind32K, 11);
+    const Bytes firmware = SampleImage(ImageKind::Kind120K, 12);
+
+    line.SetSpeed(19200);
+    line.Write(Hex("FF FF") + config::EntryCode("40") + Hex("32 98"));
+    ASSERT_TRUE(c.AwaitPrompt());
+    std::string version;
+    ASSERT_EQ(Handshake(c, ImageKind::Kind120K, version), "");
+    EXPECT_EQ(version, "108");
+    ASSERT_EQ(RaiseSpeed(c, 0xDD0F, 57600), "");
+    bool restarted = false;
+    ASSERT_EQ(WritePhase(c, ImageKind::Kind32K, payload, 40, restarted), "");
+    ASSERT_TRUE(c.Exec(Hex("F4")));
+
+    line.SetSpeed(19200);
+    ASSERT_TRUE(c.AwaitPrompt(2500));
+    ASSERT_EQ(Handshake(c, ImageKind::Kind120K, version), "");
+    EXPECT_EQ(version, "109");
+    ASSERT_EQ(RaiseSpeed(c, 0xDD0F, 57600), "");
+    ASSERT_EQ(WritePhase(c, ImageKind::Kind120K, firmware, 40, restarted), "");
+    ASSERT_TRUE(c.Exec(Hex("F4")));
+
+    EXPECT_TRUE(sim.Stop());
+    EXPECT_TRUE(sim.ReadFile("module.bin") == payload);
+    EXPECT_TRUE(sim.ReadFile("dump.bin") == firmware);
+}
+
 TEST(SimProgram, RefusesBadCommandLines) {
     for (const char* args :
          {"--device 70 --kind 32K --link /tmp/x", "--device 1 --kind 48K --link /tmp/x",
           "--device 1 --kind 32K", "--device 1 --kind 32K --link /tmp/x --fault drop",
-          "--device 5 --kind 28K --link /tmp/x --option-registers 05-182"}) {
+          "--device 5 --kind 28K --link /tmp/x --option-registers 05-182",
+          "--device 27 --kind 120K --link /tmp/x --module-dump /tmp/y",
+          "--device 40 --kind 120K --link /tmp/x --updated-module-version 1.1"}) {
         SCOPED_TRACE(args);
         const int rc =
             std::system((std::string(ISP_SIM_PROGRAM) + " " + args + " 2>/dev/null").c_str());

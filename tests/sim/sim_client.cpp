@@ -202,6 +202,13 @@ Bytes Client::Greet() {
     return ReadBytes(9);
 }
 
+bool Client::AwaitPrompt(int timeoutMs) {
+    uint8_t b = 0;
+    while (line_.Read(b, timeoutMs))
+        if (b == '?') return true;
+    return false;
+}
+
 // --- A whole session ------------------------------------------------------------------
 
 namespace {

@@ -78,6 +78,9 @@ class Client {
     Bytes ReadAll(int timeoutMs = 200);
     // "Start ISP mode" and the 9-byte reply.
     Bytes Greet();
+    // Reads until "?" (other bytes are passed over, as the tool does); false
+    // when none came within timeoutMs of a byte.
+    bool AwaitPrompt(int timeoutMs = 1500);
 
     LinkScrambler link;
     Line& line() { return line_; }
