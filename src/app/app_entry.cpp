@@ -119,6 +119,17 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
+namespace {
+
+// Without a display, Qt's own notes about the missing desktop (no runtime
+// folder, no window raising) are noise in a production log; its errors stay.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int RunIsp(int argc, const char* const* argv) {
     // Without a display (a production-line machine, a service) the window is
     // drawn off screen, so unattended runs work there too.
@@ -126,6 +137,9 @@ int RunIsp(int argc, const char* const* argv) {
         !std::getenv("WAYLAND_DISPLAY")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal"))
+        qInstallMessageHandler(QuietMessages);
     // The command line is read as given, before Qt takes out options of its own.
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     int qtArgc = argc;
@@ -162,8 +176,9 @@ int RunIsp(int argc, const char* const* argv) {
         sigprocmask(SIG_UNBLOCK, &handled, nullptr);
     }
 
-    const QString platform = QGuiApplication::platformName();
-    isp.headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    const QString platformName = QGuiApplication::platformName();
+    isp.headless =
+        platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
     isp.Start();
     return isp.Exec();
 }

@@ -1,5 +1,6 @@
 #include "app/desktop_shell.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace isp {
@@ -7,7 +8,9 @@ namespace isp {
 void HideTaskbarEntry(QWidget*) {}
 
 void ShowTaskbarEntryAndRaise(QWidget* window) {
-    if (!window->isVisible()) return;
+    // Off screen there is no front to bring it to.
+    if (!window->isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     window->raise();
     window->activateWindow();
 }

@@ -82,7 +82,10 @@ ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {
 }
 
 void WindowOperator::WatchFd(int fd) {
-    if (fd == notifierFd_) return;
+    if (fd == notifierFd_) {
+        if (notifier_) notifier_->setEnabled(true);
+        return;
+    }
     notifier_.reset();
     notifierFd_ = fd;
     if (fd >= 0) {
@@ -103,6 +106,9 @@ void WindowOperator::ProcessMessages(int wakeFd) {
     // event comes, or the timer ends the wait.  One timer serves every pass.
     pumpTimer_.start(kPumpWaitMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // The port may close before the next pass; a notifier left watching a
+    // closed descriptor makes the event loop complain about it.
+    if (notifier_) notifier_->setEnabled(false);
 }
 
 uint32_t WindowOperator::TickCount() {

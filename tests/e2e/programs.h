@@ -1,0 +1,30 @@
+// Programs for the end-to-end tests: images of each kind with a version the
+// tool can read, and the part of the image each kind writes into a device.
+#pragma once
+
+#include <string>
+
+#include "package/image_kind.h"
+#include "platform/bytes.h"
+
+namespace isp::e2e {
+
+// An image of the kind with a type 3 header naming device and versionDate
+// (the legacy kinds carry the header text before their check area), the
+// block signature table filled where the kind has one, and the option bytes
+// of Kind137351 set to values that need no unprotect restart.
+Bytes HeaderProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed);
+
+// The image offsets a kind's update writes: [first, end).
+struct WrittenRange {
+    std::size_t first = 0, end = 0;
+};
+WrittenRange WrittenPart(ImageKind kind);
+
+// Whether memory holds program in the part the kind writes; for the
+// synopsis boards (codes 6, 57) the random pair at 0x3FFC may differ, as
+// long as it holds two bytes and their complements.
+bool HoldsProgram(const Bytes& memory, const Bytes& program, ImageKind kind, uint8_t device,
+                  std::string& why);
+
+}  // namespace isp::e2e
