@@ -15,9 +15,7 @@ namespace {
 
 const char kGreeting[] = "Start ISP mode\r\n";
 constexpr uint32_t kOptionOffset = 137344;  // Kind137351: the 7 option bytes in the image
-// The device whose ISP module is replaced by an update payload, and the first
-// module version that no longer needs it.
-constexpr int kUpdatableDevice = 40;
+// The first module version that needs no update payload.
 const char kFirstUpdatedVersion[] = "109";
 
 bool IsLegacy(ImageKind kind) {

@@ -37,8 +37,9 @@ class BootHost {
     virtual void Note(const std::string& text) = 0;
 };
 
-// The module area of code 40: where an update payload of the ISP module is
-// written, in the Kind32K layout.
+// The device whose ISP module can be replaced by an update payload, and its
+// module area, where the payload is written in the Kind32K layout.
+constexpr int kUpdatableDevice = 40;
 constexpr uint32_t kModuleAreaSize = 32768;
 
 class BootLoader {

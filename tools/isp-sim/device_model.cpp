@@ -38,7 +38,7 @@ DeviceModel::DeviceModel(SimOptions options)
     : options_(std::move(options)),
       profile_(ProfileFor(options_.deviceCode, options_.answersCode)),
       memory_(ProgramLength(EffectiveKind(options_.kind)), '\xFF'),
-      moduleArea_(options_.deviceCode == 40 ? kModuleAreaSize : 0, '\xFF'),
+      moduleArea_(options_.deviceCode == kUpdatableDevice ? kModuleAreaSize : 0, '\xFF'),
       boot_(options_, memory_, moduleArea_,
             options_.clockHz ? options_.clockHz : profile_.clockHz) {
     firmwareBaud_ = options_.firmwareBaud ? options_.firmwareBaud : profile_.firmwareBaud;
