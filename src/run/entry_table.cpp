@@ -14,7 +14,7 @@ constexpr const char* kServiceFunction09 = "Enter service mode and run service f
 constexpr const char* kPowerCycle = "Power off and next power on the device";
 
 // The unanswered-operator wait of the service-function devices: three minutes.
-constexpr uint32_t kServiceFunctionBudgetMs = 180000;
+constexpr uint32_t kServiceBudgetMs = 180000;
 
 Bytes Code(const std::string& key) {
     return config::EntryCode(key);
@@ -44,104 +44,99 @@ KeyExchangeParams Exchange(uint16_t divisor, bool firstWaitUnlimited) {
     return KeyExchangeParams{0, divisor, false, firstWaitUnlimited, false};
 }
 
+// Open at divisor, settle, send in the given form, open the answer speed
+// when there is one, drain and wait for "?".
+PlainEntry Send(std::optional<uint16_t> speedWord, uint16_t divisor, SendForm form,
+                uint16_t answerDivisor = 0, uint32_t prompt = kPromptBudgetMs) {
+    return PlainEntry{speedWord, divisor, true, form, answerDivisor, true, prompt};
+}
+
+// The service-function devices: the person at the device starts the boot
+// loader; nothing is sent and nothing drained after the settling.
+PlainEntry AwaitService(uint16_t divisor, uint32_t budget) {
+    return PlainEntry{std::nullopt, divisor, true, SendForm::Nothing, 0, false, budget};
+}
+
 // The restart cell of most rows: open at the boot loader's speed, optionally
 // settle, drain, and wait for the person restarting the device.
 PlainEntry AwaitRestart(uint16_t divisor, bool settle = false) {
     return PlainEntry{std::nullopt, divisor, settle, SendForm::Nothing, 0, true, kNoLimit};
 }
 
-// 0xFF 0xFF, the code and the speed word at 4,800, answered there within 1.2 s.
-PlainEntry KeypadCode(uint16_t speedWord) {
-    return PlainEntry{speedWord, kDivisor4800, true,           SendForm::LeadCodeAndSpeedWord,
-                      0,         true,         kPromptBudgetMs};
+using Table = std::map<uint8_t, EntryRow>;
+
+// Rows for codes, each with its own EntryCode unless the codes share the one
+// stored under sharedKey.
+void Rows(Table& t, std::initializer_list<uint8_t> codes, const char* instruction,
+          const EntryCell& normal, const EntryCell& restart, const char* sharedKey = nullptr) {
+    for (uint8_t c : codes)
+        t[c] =
+            EntryRow{instruction, Code(sharedKey ? sharedKey : std::to_string(c)), normal, restart};
 }
 
-std::map<uint8_t, EntryRow> BuildTable() {
-    const config::InstallationSettings& s = config::Settings();
-    std::map<uint8_t, EntryRow> t;
-    const auto row = [&t](std::initializer_list<uint8_t> codes, const char* instruction,
-                          const EntryCell& normal, const EntryCell& restart) {
-        for (uint8_t c : codes)
-            t[c] = EntryRow{instruction, Code(std::to_string(c)), normal, restart};
-    };
+// Rows whose routine or sequence handles RestartMode itself: one cell for both columns.
+void Rows(Table& t, std::initializer_list<uint8_t> codes, const EntryCell& both) {
+    Rows(t, codes, nullptr, both, both);
+}
 
-    row({1, 58, 9}, nullptr, KeypadCode(0xFFB2), AwaitRestart(kDivisor9600, true));
-    t[9].restart = AwaitRestart(kDivisor9600);
-    row({2, 45}, kServiceFunctions11To15,
-        PlainEntry{std::nullopt, kDivisor38400, true, SendForm::Nothing, 0, false,
-                   kServiceFunctionBudgetMs},
-        PlainEntry{std::nullopt, kDivisor19200, true, SendForm::Nothing, 0, false,
-                   kServiceFunctionBudgetMs});
-    row({3, 8}, nullptr, SpeedStepping{0xFFF3, kDivisor19200, kDivisor1200, kDivisor28800},
-        SpeedStepping{0xFFF3, kDivisor19200, kDivisor1200, kDivisor28800});
-    row({4, 44}, kServiceFunction244,
-        PlainEntry{std::nullopt, kDivisor9600, true, SendForm::Nothing, 0, false,
-                   kServiceFunctionBudgetMs},
-        PlainEntry{std::nullopt, kDivisor19200, true, SendForm::Nothing, 0, false, kNoLimit});
-    row({5}, nullptr,
-        PlainEntry{0xFFEC, kDivisor19200, true, SendForm::CodeAndSpeedWord, 0, true,
-                   kPromptBudgetMs},
-        AwaitRestart(kDivisor9600));
-    row({6, 57}, nullptr, KeypadCode(0xFFB2),
-        PlainEntry{0xFFB2, kDivisor9600, true, SendForm::LeadCodeAndSpeedWord, 0, true, kNoLimit});
-    row({7}, nullptr, RequestAndAnswer{0xFFB2, kDivisor4800, s.code7}, AwaitRestart(kDivisor9600));
-    row({10}, nullptr,
-        PlainEntry{std::nullopt, kDivisor9600, true, SendForm::Code, kDivisor19200, true,
-                   kPromptBudgetMs},
-        AwaitRestart(kDivisor19200));
-    row({11}, nullptr, ModemPreamble{0xFFB2, kDivisor9600, 125}, AwaitRestart(kDivisor19200));
-    row({12, 25, 26, 27, 28, 33, 34, 40, 41, 61}, nullptr, Alternating{}, Alternating{});
-    row({13}, nullptr,
-        PlainEntry{0xFFD9, kDivisor19200, true, SendForm::CodeAndSpeedWord, 0, true,
-                   kPromptBudgetMs},
-        AwaitRestart(kDivisor19200));
-    row({14}, nullptr, Bus(14, 0, kDivisor57600, kDivisor19200),
-        Bus(14, 0, kDivisor57600, kDivisor19200));
+Table BuildTable() {
+    const config::InstallationSettings& s = config::Settings();
+    constexpr SendForm kCode = SendForm::Code, kCodeSw = SendForm::CodeAndSpeedWord,
+                       kLeadCodeSw = SendForm::LeadCodeAndSpeedWord;
+    Table t;
+
+    Rows(t, {1, 58}, nullptr, Send(0xFFB2, kDivisor4800, kLeadCodeSw),
+         AwaitRestart(kDivisor9600, true));
+    Rows(t, {2, 45}, kServiceFunctions11To15, AwaitService(kDivisor38400, kServiceBudgetMs),
+         AwaitService(kDivisor19200, kServiceBudgetMs));
+    Rows(t, {3, 8}, SpeedStepping{0xFFF3, kDivisor19200, kDivisor1200, kDivisor28800});
+    Rows(t, {4, 44}, kServiceFunction244, AwaitService(kDivisor9600, kServiceBudgetMs),
+         AwaitService(kDivisor19200, kNoLimit));
+    Rows(t, {5}, nullptr, Send(0xFFEC, kDivisor19200, kCodeSw), AwaitRestart(kDivisor9600));
+    Rows(t, {6, 57}, nullptr, Send(0xFFB2, kDivisor4800, kLeadCodeSw),
+         Send(0xFFB2, kDivisor9600, kLeadCodeSw, 0, kNoLimit));
+    Rows(t, {7}, nullptr, RequestAndAnswer{0xFFB2, kDivisor4800, s.code7},
+         AwaitRestart(kDivisor9600));
+    Rows(t, {9}, nullptr, Send(0xFFB2, kDivisor4800, kLeadCodeSw), AwaitRestart(kDivisor9600));
+    // The splitter takes its code at 9,600 and answers at 19,200.
+    Rows(t, {10}, nullptr, Send(std::nullopt, kDivisor9600, kCode, kDivisor19200),
+         AwaitRestart(kDivisor19200));
+    Rows(t, {11}, nullptr, ModemPreamble{0xFFB2, kDivisor9600, 125}, AwaitRestart(kDivisor19200));
+    Rows(t, {12, 25, 26, 27, 28, 33, 34, 40, 41, 61}, Alternating{});
+    Rows(t, {13}, nullptr, Send(0xFFD9, kDivisor19200, kCodeSw), AwaitRestart(kDivisor19200));
+    Rows(t, {14}, Bus(14, 0, kDivisor57600, kDivisor19200));
     // Card 15 also answers to card 14's word.
-    row({15}, nullptr, Bus(15, 14, kDivisor57600, kDivisor19200),
-        Bus(15, 14, kDivisor57600, kDivisor19200));
-    row({16}, nullptr, Bus(16, 0, kDivisor28800, kDivisor9600),
-        Bus(16, 0, kDivisor28800, kDivisor9600));
-    row({17, 31, 32}, nullptr, Once{}, Once{});
-    row({18}, nullptr,
-        PlainEntry{0xFFF3, kDivisor57600, true, SendForm::CodeAndSpeedWord, kDivisor57600, true,
-                   kPromptBudgetMs},
-        AwaitRestart(kDivisor19200));
-    // Code 19 tries its own code, then a second, then code 9's; code 56 only its own.
-    const ThreeCodes keypad19{0xFFB2, kDivisor4800, kDivisor9600, Code("19-second"), Code("9")};
-    row({19}, nullptr, keypad19, keypad19);
+    Rows(t, {15}, Bus(15, 14, kDivisor57600, kDivisor19200));
+    Rows(t, {16}, Bus(16, 0, kDivisor28800, kDivisor9600));
+    Rows(t, {17, 31, 32}, Once{});
+    Rows(t, {18}, nullptr, Send(0xFFF3, kDivisor57600, kCodeSw, kDivisor57600),
+         AwaitRestart(kDivisor19200));
+    // Code 19 tries its own code, a second one, then code 9's; code 56 only its own.
+    Rows(t, {19}, ThreeCodes{0xFFB2, kDivisor4800, kDivisor9600, Code("19-second"), Code("9")});
     // After a restart code 56 waits like code 19: at 9,600 for the "?".
-    row({56}, nullptr, ThreeCodes{0xFFB2, kDivisor4800, kDivisor9600, Bytes(), Bytes()},
-        AwaitRestart(kDivisor9600));
-    row({20}, nullptr, Bus(20, 0, kDivisor57600, kDivisor19200),
-        Bus(20, 0, kDivisor57600, kDivisor19200));
-    row({21}, nullptr, List(kDivisor4800, {kDivisor4800}, {0xDB00}),
-        List(kDivisor4800, {kDivisor4800}, {0xDB00}));
-    row({22, 23}, nullptr, List(kDivisor4800, {kDivisor38400}, {0xC000}),
-        List(kDivisor4800, {kDivisor38400}, {0xC000}));
-    row({24}, nullptr, FramedModule{kDivisor57600, true, kPromptBudgetMs},
-        FramedModule{kDivisor57600, false, kNoLimit});
-    row({46}, nullptr, PacedCode{0xFFF6, kDivisor38400, 10}, AwaitRestart(kDivisor9600));
-    row({47, 48}, nullptr, CodeWithDevice{0xFFEC, kDivisor19200}, AwaitRestart(kDivisor9600));
-    for (uint8_t c : {47, 48}) t[c].code = Code("47-48");
-    row({49}, nullptr, List(kDivisor4800, {kDivisor4800, kDivisor19200}, {0xDB00, 0xC900}),
-        List(kDivisor4800, {kDivisor4800, kDivisor19200}, {0xDB00, 0xC900}));
-    row({50, 62}, nullptr, CodeBurst{kDivisor115200, 30, 50}, CodeBurst{kDivisor115200, 30, 50});
-    row({51}, kPowerCycle, Exchange(kDivisor57600, true),
-        KeyExchangeParams{kDivisor19200, 0, true, false, true});
-    row({53, 54, 55}, kServiceFunction09,
-        GreetingAnswer{s.greeting53to55, kDivisor115200, 125, Exchange(kDivisor115200, false)},
-        Exchange(kDivisor115200, true));
-    row({59}, nullptr, Bus(59, 0, kDivisor115200, kDivisor115200),
-        Bus(59, 0, kDivisor115200, kDivisor115200));
-    row({60}, nullptr, Bus(60, 0, kDivisor115200, kDivisor115200),
-        Bus(60, 0, kDivisor115200, kDivisor115200));
-    row({63}, nullptr,
-        PlainEntry{std::nullopt, kDivisor115200, true, SendForm::Code, 0, true, kPromptBudgetMs},
-        Exchange(kDivisor115200, true));
-    row({64}, nullptr, InBootLoader{}, InBootLoader{});
-    row({65}, nullptr, List(kDivisor19200, {kDivisor9600}, {0xFFB2}),
-        List(kDivisor19200, {kDivisor9600}, {0xFFB2}));
+    Rows(t, {56}, nullptr, ThreeCodes{0xFFB2, kDivisor4800, kDivisor9600, Bytes(), Bytes()},
+         AwaitRestart(kDivisor9600));
+    Rows(t, {20}, Bus(20, 0, kDivisor57600, kDivisor19200));
+    Rows(t, {21}, List(kDivisor4800, {kDivisor4800}, {0xDB00}));
+    Rows(t, {22, 23}, List(kDivisor4800, {kDivisor38400}, {0xC000}));
+    Rows(t, {24}, nullptr, FramedModule{kDivisor57600, true, kPromptBudgetMs},
+         FramedModule{kDivisor57600, false, kNoLimit});
+    Rows(t, {46}, nullptr, PacedCode{0xFFF6, kDivisor38400, 10}, AwaitRestart(kDivisor9600));
+    Rows(t, {47, 48}, nullptr, CodeWithDevice{0xFFEC, kDivisor19200}, AwaitRestart(kDivisor9600),
+         "47-48");
+    Rows(t, {49}, List(kDivisor4800, {kDivisor4800, kDivisor19200}, {0xDB00, 0xC900}));
+    Rows(t, {50, 62}, CodeBurst{kDivisor115200, 30, 50});
+    Rows(t, {51}, kPowerCycle, Exchange(kDivisor57600, true),
+         KeyExchangeParams{kDivisor19200, 0, true, false, true});
+    Rows(t, {53, 54, 55}, kServiceFunction09,
+         GreetingAnswer{s.greeting53to55, kDivisor115200, 125, Exchange(kDivisor115200, false)},
+         Exchange(kDivisor115200, true));
+    Rows(t, {59}, Bus(59, 0, kDivisor115200, kDivisor115200));
+    Rows(t, {60}, Bus(60, 0, kDivisor115200, kDivisor115200));
+    Rows(t, {63}, nullptr, Send(std::nullopt, kDivisor115200, kCode),
+         Exchange(kDivisor115200, true));
+    Rows(t, {64}, InBootLoader{});
+    Rows(t, {65}, List(kDivisor19200, {kDivisor9600}, {0xFFB2}));
     return t;
 }
 
