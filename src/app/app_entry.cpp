@@ -176,6 +176,11 @@ int RunIsp(int argc, const char* const* argv) {
         sigprocmask(SIG_UNBLOCK, &handled, nullptr);
     }
 
+    // The log mirror on standard output is a convenience: a reader that goes
+    // away (isp 7 FULLAUTO | head) must not kill a run in the middle of
+    // writing a device.  Writes to it then fail quietly.
+    ::signal(SIGPIPE, SIG_IGN);
+
     const QString platformName = QGuiApplication::platformName();
     isp.headless =
         platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");

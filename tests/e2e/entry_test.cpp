@@ -120,5 +120,18 @@ TEST(Unattended, RunsThatReachNoDeviceEndByThemselves) {
     }
 }
 
+// The log mirror on standard output going away (isp 7 FULLAUTO | head -n 1)
+// must not cost the device its update.
+TEST(Unattended, AClosedStandardOutputDoesNotStopTheUpdate) {
+    const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 13);
+    Station station({"--device", "13", "--kind", "56K"});
+    ASSERT_TRUE(station.Ready());
+    IspOutcome out = station.Run(station.Delivery({program}), {"7", "FULLAUTO"}, 120, true);
+    EXPECT_TRUE(out.exited) << out.output;
+    EXPECT_EQ(out.code, 6) << out.output;
+    std::string why;
+    EXPECT_TRUE(HoldsProgram(station.StopAndDump(), program, ImageKind::Kind56K, 13, why)) << why;
+}
+
 }  // namespace
 }  // namespace isp::e2e

@@ -54,7 +54,7 @@ std::string Station::Delivery(const std::vector<Bytes>& programs, const std::str
 }
 
 IspOutcome Station::Run(const std::string& delivery, const std::vector<std::string>& args,
-                        int limitSeconds) {
+                        int limitSeconds, bool closedOutput) {
     IspOutcome out;
     int fds[2];
     if (::pipe(fds) != 0) return out;
@@ -63,6 +63,12 @@ IspOutcome Station::Run(const std::string& delivery, const std::vector<std::stri
     if (pid == 0) {
         ::dup2(fds[1], 1);
         ::dup2(fds[1], 2);
+        int unread[2];
+        if (closedOutput && ::pipe(unread) == 0) {
+            ::close(unread[0]);
+            ::dup2(unread[1], 1);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
         ::close(fds[0]);
         ::close(fds[1]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

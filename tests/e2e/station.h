@@ -38,9 +38,11 @@ class Station {
     // Runs a delivery headless with the given arguments (default "7 FULLAUTO")
     // and ISP_PORT_DIR set to the station's folder; kills it after
     // limitSeconds.
+    // closedOutput: standard output is a pipe nobody reads (as after
+    // "| head -n 1"); only standard error is collected then.
     IspOutcome Run(const std::string& delivery,
-                   const std::vector<std::string>& args = {"7", "FULLAUTO"},
-                   int limitSeconds = 240);
+                   const std::vector<std::string>& args = {"7", "FULLAUTO"}, int limitSeconds = 240,
+                   bool closedOutput = false);
 
     // Stops the emulator and returns the memory it dumped.
     Bytes StopAndDump();
