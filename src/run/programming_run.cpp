@@ -7,7 +7,7 @@ namespace {
 // How often one call may start over (after an ISP-module update or an
 // unprotect restart) before it gives up: a device that asks for the same
 // restart again and again must not keep an unattended run going for ever.
-constexpr int kMaxPasses = 4;
+constexpr int kMaxStartsOver = 4;
 
 // One pass: from the program load to the end of the closing steps.
 StepEnd RunPass(RunContext& rc) {
@@ -30,8 +30,8 @@ StepEnd RunPass(RunContext& rc) {
 
 void Programowanie(RunContext& rc) {
     rc.run.AfterModuleUpdate = false;
-    for (int pass = 1; RunPass(rc) == StepEnd::StartOver; ++pass) {
-        if (pass == kMaxPasses) {
+    for (int startsOver = 0; RunPass(rc) == StepEnd::StartOver; ++startsOver) {
+        if (startsOver == kMaxStartsOver) {
             rc.Add("The run started over too often; giving up");
             return;
         }
