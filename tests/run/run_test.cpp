@@ -297,6 +297,53 @@ TEST(Programowanie, StartingOverIsBounded) {
     EXPECT_FALSE(r.session.QuitWhenDone);
 }
 
+// Stop during a wait of the steps after the entry ends the step at its next
+// look at the flags: nothing more goes to the device.
+TEST(Stop, EndsTheStepAtItsNextCheck) {
+    struct Case {
+        const char* name;
+        StepEnd (*step)(RunContext&);
+        uint8_t stopAt;  // Stop is pressed once the device has this command
+        ImageKind kind;
+        uint8_t code;
+        const char* module;
+    };
+    const Case cases[] = {
+        {"handshake, module version", Handshake, 'Y', ImageKind::Kind32K, 1, "000"},
+        {"handshake, option registers", Handshake, '5', ImageKind::Kind28K, 2, "000"},
+        {"version check, header", VersionCheck, 'W', ImageKind::Kind28K, 2, "106"},
+        {"version check, block check", VersionCheck, 'L', ImageKind::Kind32K, 2, "105"},
+        {"version check, comparing", VersionCheck, 'L', ImageKind::Kind28K, 2, "106"},
+        {"speed raise", RaiseSpeed, ':', ImageKind::Kind32K, 1, "106"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f(c.kind, c.code);
+        BootLoader boot(f.device, f.op.now, c.kind);
+        boot.options = Hex({0x05, 0xAE, 0x82});
+        boot.header = HeaderType3(c.code, "1.05 2008-11-20");
+        boot.legacyCheck = Hex({0x12, 0x34, 0xED, 0xCB});
+        boot.scripted[':'] = {Bytes()};
+        boot.Hold(f.package.ProgramImage);
+        f.package.ProgramVersion =
+            ParseHeader(reinterpret_cast<const uint8_t*>(boot.header.data()));
+        f.run.ModuleVersion = c.module;
+        f.session.SessionResult = 4;
+        f.op.KwAdd("Starting ISP mode");
+        f.op.onPump = [&] {
+            if (!f.linkState.StopRequest && !boot.seen.empty() &&
+                static_cast<uint8_t>(boot.seen.back().command[0]) == c.stopAt)
+                f.linkState.RequestStop();
+        };
+        EXPECT_EQ(c.step(f.rc), StepEnd::EndRun);
+        EXPECT_TRUE(f.linkState.StopRequest);
+        ASSERT_FALSE(boot.seen.empty());
+        EXPECT_EQ(static_cast<uint8_t>(boot.seen.back().command[0]), c.stopAt);
+        EXPECT_EQ(f.session.SessionResult, 4);
+        EXPECT_EQ(f.op.log.back().status, "");  // no status word for a stopped step
+    }
+}
+
 TEST(UnattendedOperator, NothingWaitsForAPersonWhileUnattended) {
     ScriptedOperator inner;
     bool unattended = false;
