@@ -24,7 +24,32 @@ constexpr const char* kUsage =
     "       isp-pack resource -o OUT IMAGE\n"
     "       isp-pack sign -o OUT IMAGE\n"
     "       isp-pack sample -o OUT LENGTH [--seed S] [--checksum C]\n"
-    "                       [--header 1|2|3 --version X.YY [--date YYYY-MM-DD] [--device D]]\n";
+    "                       [--header 1|2|3 --version X.YY [--date YYYY-MM-DD] [--device D]]\n"
+    "       isp-pack --help | --version\n";
+
+// What --help adds to the usage lines.
+std::string HelpText() {
+    return std::string(kUsage) +
+           "\n"
+           "Builds, lists and unpacks the program packages that the isp program carries\n"
+           "behind its executable.\n"
+           "\n"
+           "  create    writes BASE (default: the isp program beside isp-pack) with the\n"
+           "            IMAGEs appended as its package; the first IMAGE is program 1\n"
+           "  list      prints the programs of a delivery, one line each, as isp lists them\n"
+           "  extract   writes the plain bytes of program N\n"
+           "  resource  writes the resource form of a module-update program (ISP_CELLIOS)\n"
+           "  sign      fills the block signature table of a 25408 or 137351 byte program\n"
+           "  sample    writes a sample program of LENGTH bytes, optionally with a header\n"
+           "            of type 1, 2 or 3 naming its version, date and device\n"
+           "\n"
+           "An IMAGE holds the plain program bytes, in one of these lengths:\n  " +
+           ProgramLengthList() +
+           ".\n"
+           "Output files are written whole or not at all.\n"
+           "Exit codes: 0 done, 1 failed (one line on standard error says why),\n"
+           "2 unknown command.\n";
+}
 
 // Listing runs without a window: the console operator on a stream that
 // discards everything shows nothing and asks nothing (choices are cancelled).
@@ -250,7 +275,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (command == "sign") return Sign(args);
         if (command == "sample") return Sample(args);
         if (command == "--help" || command == "-h") {
-            out << kUsage;
+            out << HelpText();
+            return 0;
+        }
+        if (command == "--version") {
+            out << "isp-pack " ISP_VERSION "\n";
             return 0;
         }
         err << kUsage;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 #include "device_model.h"
 #include "pty_server.h"
@@ -39,6 +40,18 @@ bool WriteFile(const std::string& path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::cout << isp::sim::UsageText()
+                  << "Plays a device with its boot loader on a pseudo-terminal reached through\n"
+                     "PATH; prints \"ready PATH\" once it serves.  Details: isp-sim.md in the\n"
+                     "documentation (share/doc/isp of the installation).\n";
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << "isp-sim " ISP_VERSION "\n";
+        return 0;
+    }
     isp::sim::SimOptions options;
     std::string error;
     if (!isp::sim::ParseOptions(argc, argv, options, error)) {
