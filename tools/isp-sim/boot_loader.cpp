@@ -202,6 +202,15 @@ bool BootLoader::ReceiveFrameByte(uint8_t b, Bytes& command, bool& resync) {
     return false;
 }
 
+bool BootLoader::PeekOpcode(uint8_t byte, uint8_t& opcode) const {
+    // The opcode is the first byte after the length byte; a zero travels as 00 55.
+    if (!inFrame_ || raw_.size() != 1) return false;
+    if (afterZero_ ? byte != 0x55 : byte == 0) return false;
+    LinkScrambler copy = link_;
+    opcode = copy.DescrambleByte(afterZero_ ? 0 : byte);
+    return true;
+}
+
 bool BootLoader::FeedFrameOnly(uint8_t byte, Bytes& command) {
     bool resync = false;
     return ReceiveFrameByte(byte, command, resync);
@@ -273,7 +282,7 @@ void BootLoader::Restart(BootHost& host) {
 }
 
 void BootLoader::Execute(const Bytes& c, BootHost& host) {
-    const BootHost::Fate fate = host.CommandReceived(CommandName(c));
+    const BootHost::Fate fate = host.CommandReceived(c);
     if (fate == BootHost::Fate::Mute) return;
     if (fate == BootHost::Fate::Nak) {
         Reply(host, "-");

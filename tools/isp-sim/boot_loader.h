@@ -31,9 +31,10 @@ class BootHost {
     // The module has taken its update: it restarts into its new boot loader,
     // which offers itself with "?" at the restart speed.
     virtual void RestartBootLoader() = 0;
-    // A decoded command (for the trace); returns how it is to be answered.
+    // A decoded command (its opcode and arguments); returns how it is to be
+    // answered.
     enum class Fate { Answer, Nak, Mute };
-    virtual Fate CommandReceived(const std::string& name) = 0;
+    virtual Fate CommandReceived(const Bytes& command) = 0;
     virtual void Note(const std::string& text) = 0;
 };
 
@@ -66,6 +67,11 @@ class BootLoader {
     // A module of code 40 older than 1.09: its memory commands serve the
     // module area in the Kind32K form until an update payload was taken.
     bool ModuleAwaitsUpdate() const;
+
+    // Whether byte, fed next, would carry the opcode of a frame, and which
+    // opcode it would decode to; changes nothing (isp-sim places its line
+    // faults on the frames of one command with it).
+    bool PeekOpcode(uint8_t byte, uint8_t& opcode) const;
 
     // Decodes a complete plain command (used by the key exchange of entry,
     // which shares the frame).  Returns false when no frame completed.

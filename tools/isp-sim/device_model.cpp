@@ -43,8 +43,11 @@ DeviceModel::DeviceModel(SimOptions options)
             options_.clockHz ? options_.clockHz : profile_.clockHz) {
     firmwareBaud_ = options_.firmwareBaud ? options_.firmwareBaud : profile_.firmwareBaud;
     clockHz_ = options_.clockHz ? options_.clockHz : profile_.clockHz;
-    for (const Fault& f : options_.faults)
-        if (f.type == FaultType::Delay && f.n == 0) extraDelayMs_ += f.ms;
+    for (const Fault& f : options_.faults) {
+        if (f.type == FaultType::Delay && f.place == FaultPlace::Count && f.n == 0)
+            extraDelayMs_ += f.ms;
+        if (f.type == FaultType::MuteAfter && f.place == FaultPlace::Entry) deaf_ = true;
+    }
 }
 
 uint8_t DeviceModel::NextRandom() {
@@ -134,20 +137,51 @@ void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t 
     EmitAt(bytes, baud, parity, std::max(now_ + delayUs, lastEmitUs_));
 }
 
+void DeviceModel::EntryReplyFaults(Bytes& bytes, uint64_t& atUs) {
+    for (const Fault& f : options_.faults) {
+        if (f.place != FaultPlace::Entry || bytes.empty()) continue;
+        switch (f.type) {
+            case FaultType::DropTx:
+                Note("fault: first reply's first byte dropped");
+                bytes.erase(0, 1);
+                break;
+            case FaultType::CorruptTx:
+                Note("fault: first reply's first byte corrupted");
+                bytes[0] = static_cast<char>(bytes[0] ^ 0x10);
+                break;
+            case FaultType::Noise:
+                Note("fault: noise before the first reply");
+                bytes.insert(0, kNoise);
+                break;
+            case FaultType::Delay:
+                Note("fault: first reply delayed by " + std::to_string(f.ms) + " ms");
+                atUs += f.ms * kMs;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void DeviceModel::EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs) {
+    Bytes reply = bytes;
+    if (!entryReplySent_ && !reply.empty()) {
+        entryReplySent_ = true;
+        EntryReplyFaults(reply, atUs);
+    }
     Bytes wire;
     if (profile_.style == EntryStyle::HexCode) {
-        for (std::size_t i = 0; i < bytes.size(); i += 128)
-            wire += WrapAnswerFrame(bytes.substr(i, 128));
+        for (std::size_t i = 0; i < reply.size(); i += 128)
+            wire += WrapAnswerFrame(reply.substr(i, 128));
     } else {
-        wire = bytes;
+        wire = reply;
     }
     Bytes out;
     for (char c : wire) {
         ++txBytes_;
         bool drop = false;
         for (const Fault& f : options_.faults) {
-            if (f.n != txBytes_) continue;
+            if (f.place != FaultPlace::Count || f.n != txBytes_) continue;
             if (f.type == FaultType::DropTx) drop = true;
             if (f.type == FaultType::CorruptTx) c = static_cast<char>(c ^ 0x10);
         }
@@ -174,7 +208,18 @@ void DeviceModel::Send(const Bytes& bytes, uint32_t busyUs, bool follows) {
         Note("fault: noise before the reply");
         EmitAt(kNoise, speed_, 'N', at);
     }
-    EmitAt(bytes, speed_, 'N', at);
+    Bytes reply = bytes;
+    if (!follows && !reply.empty() && (dropReplyByte_ || corruptReplyByte_)) {
+        if (dropReplyByte_) {
+            Note("fault: reply's first byte dropped");
+            reply.erase(0, 1);
+        } else {
+            Note("fault: reply's first byte corrupted");
+            reply[0] = static_cast<char>(reply[0] ^ 0x10);
+        }
+        dropReplyByte_ = corruptReplyByte_ = false;
+    }
+    if (!reply.empty()) EmitAt(reply, speed_, 'N', at);
 }
 
 void DeviceModel::ChangeSpeed(uint32_t baud) {
@@ -200,35 +245,70 @@ void DeviceModel::OfferBootLoader() {
     After(kOfferRepeatUs, [this] { OfferBootLoader(); });
 }
 
-BootHost::Fate DeviceModel::CommandReceived(const std::string& name) {
+BootHost::Fate DeviceModel::CommandReceived(const Bytes& command) {
+    const uint8_t opcode = ByteAt(command, 0);
+    const uint32_t nth = ++commandsServed_[opcode];
     ++commands_;
-    Note("command " + std::to_string(commands_) + ": " + name);
+    Note("command " + std::to_string(commands_) + ": " + CommandName(command));
     extraDelayMs_ = 0;
+    noisePending_ = dropReplyByte_ = corruptReplyByte_ = false;
     Fate fate = Fate::Answer;
     for (const Fault& f : options_.faults) {
+        // This command is the fault's place: the n-th of the session, or the
+        // n-th of its opcode.
+        const bool here = f.place == FaultPlace::Count
+                              ? f.n == commands_
+                              : f.place == FaultPlace::Command && f.command == opcode && f.n == nth;
         switch (f.type) {
             case FaultType::Nak:
-                if (f.n == commands_) fate = Fate::Nak;
+                if (here) fate = Fate::Nak;
                 break;
             case FaultType::MuteAfter:
-                if (commands_ > f.n) fate = Fate::Mute;
+                if (f.place == FaultPlace::Count ? commands_ > f.n : here) muted_ = true;
                 break;
             case FaultType::Noise:
-                if (f.n == commands_) noisePending_ = true;
+                if (here) noisePending_ = true;
                 break;
             case FaultType::Delay:
-                if (f.n == 0 || f.n == commands_) extraDelayMs_ += f.ms;
+                if ((f.place == FaultPlace::Count && f.n == 0) || here) extraDelayMs_ += f.ms;
+                break;
+            case FaultType::DropTx:
+                if (here && f.place == FaultPlace::Command) dropReplyByte_ = true;
+                break;
+            case FaultType::CorruptTx:
+                if (here && f.place == FaultPlace::Command) corruptReplyByte_ = true;
                 break;
             default:
                 break;
         }
     }
+    if (muted_) fate = Fate::Mute;
     if (fate == Fate::Nak) Note("fault: answered \"-\"");
     if (fate == Fate::Mute) {
         Note("fault: muted");
-        noisePending_ = false;
+        noisePending_ = dropReplyByte_ = corruptReplyByte_ = false;
+        extraDelayMs_ = 0;
     }
     return fate;
+}
+
+bool DeviceModel::PlacedRxFault(uint8_t& byte) {
+    uint8_t opcode = 0;
+    if (!boot_.PeekOpcode(byte, opcode)) return true;
+    const uint32_t nth = ++framesHeard_[opcode];
+    for (const Fault& f : options_.faults) {
+        if (f.place != FaultPlace::Command || f.command != opcode || f.n != nth) continue;
+        const std::string which = CommandName(Bytes(1, static_cast<char>(opcode)));
+        if (f.type == FaultType::DropRx) {
+            Note("fault: opcode byte of " + which + " #" + std::to_string(nth) + " dropped");
+            return false;
+        }
+        if (f.type == FaultType::CorruptRx) {
+            Note("fault: opcode byte of " + which + " #" + std::to_string(nth) + " corrupted");
+            byte ^= 0x10;
+        }
+    }
+    return true;
 }
 
 // --- Modes --------------------------------------------------------------------
@@ -350,8 +430,13 @@ void DeviceModel::SendGreeting(int left) {
 void DeviceModel::Receive(uint8_t byte, const LineSettings& tool, uint64_t nowUs) {
     Advance(nowUs);
     ++rxBytes_;
+    if (deaf_) {
+        if (rxBytes_ == 1) Note("fault: muted from the entry on");
+        return;
+    }
     for (const Fault& f : options_.faults) {
-        if (f.n != rxBytes_) continue;
+        // A fault of the entry acts on the first byte heard (its n is 1).
+        if (f.place == FaultPlace::Command || f.n != rxBytes_) continue;
         if (f.type == FaultType::DropRx) {
             Note("fault: byte " + std::to_string(rxBytes_) + " from the tool dropped");
             return;
@@ -404,6 +489,7 @@ void DeviceModel::Deliver(uint8_t byte) {
         case DeviceMode::PowerOn:
             ++generation_;  // someone answers: no more repeats, no return to the firmware
             speed_ = profile_.restartBaud;
+            if (!PlacedRxFault(byte)) return;
             boot_.Feed(byte, *this);
             if (boot_.Greeted()) {
                 mode_ = DeviceMode::Boot;
@@ -416,6 +502,7 @@ void DeviceModel::Deliver(uint8_t byte) {
                 ++generation_;  // the tool is there: no more "?"
                 Note("boot loader found by the tool");
             }
+            if (!PlacedRxFault(byte)) return;
             boot_.Feed(byte, *this);
             return;
     }

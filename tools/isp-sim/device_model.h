@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ class DeviceModel : private BootHost {
     void ChangeSpeed(uint32_t baud) override;
     void RestartFirmware() override;
     void RestartBootLoader() override;
-    Fate CommandReceived(const std::string& name) override;
+    Fate CommandReceived(const Bytes& command) override;
     void Note(const std::string& text) override;
 
     void Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs);
@@ -92,6 +93,10 @@ class DeviceModel : private BootHost {
     void ExchangeByte(uint8_t byte);
     void GreetingByte(uint8_t byte);
     void Deliver(uint8_t byte);  // after the HexFrame layer
+    // The faults placed on a command's frames: false when the byte is lost.
+    bool PlacedRxFault(uint8_t& byte);
+    // The faults placed on the first reply of the session (the entry).
+    void EntryReplyFaults(Bytes& bytes, uint64_t& atUs);
     bool HeardEndsWith(const Bytes& tail) const;
     void SendGreeting(int left);
     void SendQuestionMarks(int left);
@@ -132,7 +137,13 @@ class DeviceModel : private BootHost {
     // Faults.
     uint64_t rxBytes_ = 0, txBytes_ = 0;
     uint32_t commands_ = 0;
+    std::map<uint8_t, uint32_t> framesHeard_;     // per opcode: frames whose opcode byte came
+    std::map<uint8_t, uint32_t> commandsServed_;  // per opcode: commands decoded
+    bool entryReplySent_ = false;                 // the first reply of the session went out
+    bool deaf_ = false;                           // mute@entry: the device never wakes
+    bool muted_ = false;                          // a placed mute took effect
     bool noisePending_ = false;
+    bool dropReplyByte_ = false, corruptReplyByte_ = false;  // the next reply's first byte
     uint32_t extraDelayMs_ = 0;
     uint32_t defaultRestores_ = 0;
     uint32_t randomState_ = 0x1234567u;

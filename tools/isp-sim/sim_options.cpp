@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "boot_loader.h"
+
 namespace isp::sim {
 
 namespace {
@@ -61,42 +63,141 @@ const char* KindName(ImageKind kind) {
     return "none";
 }
 
+namespace {
+
+const struct {
+    const char* name;
+    FaultType type;
+} kFaultNames[] = {{"drop-rx", FaultType::DropRx},
+                   {"drop-tx", FaultType::DropTx},
+                   {"corrupt-rx", FaultType::CorruptRx},
+                   {"corrupt-tx", FaultType::CorruptTx},
+                   {"nak", FaultType::Nak},
+                   {"mute-after", FaultType::MuteAfter},
+                   {"noise", FaultType::Noise},
+                   {"delay", FaultType::Delay}};
+
+// The name a placed fault goes by: "mute" answers nothing from the place on,
+// "mute-after=N" only after the N-th command.
+const char* PlacedName(FaultType type) {
+    if (type == FaultType::MuteAfter) return "mute";
+    for (const auto& n : kFaultNames)
+        if (n.type == type) return n.name;
+    return "";
+}
+
+bool LookUpType(const std::string& name, bool placed, FaultType& type) {
+    for (const auto& n : kFaultNames) {
+        const std::string own = placed ? PlacedName(n.type) : n.name;
+        if (name == own) {
+            type = n.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A command of the boot loader: one printable character ("W", "#", ":") or
+// 0x and two hexadecimal digits (0xC4, 0x95).  Unknown commands are refused,
+// so a misspelt place cannot silently never fire.
+bool ParseCommandName(const std::string& text, uint8_t& opcode, std::size_t& used) {
+    if (text.size() >= 4 && text[0] == '0' && text[1] == 'x' && IsHexDigit(text[2]) &&
+        IsHexDigit(text[3])) {
+        opcode = static_cast<uint8_t>(std::strtol(text.substr(2, 2).c_str(), nullptr, 16));
+        used = 4;
+    } else if (!text.empty() && text[0] > ' ' && text[0] < 0x7F) {
+        opcode = static_cast<uint8_t>(text[0]);
+        used = 1;
+    } else {
+        return false;
+    }
+    return CommandName(Bytes(1, static_cast<char>(opcode))).rfind("unknown", 0) != 0;
+}
+
+// PLACE: "entry", or NAME with an optional "#K" (the K-th frame of that
+// command, default the first).
+bool ParsePlace(const std::string& text, Fault& f) {
+    if (text == "entry") {
+        f.place = FaultPlace::Entry;
+        f.n = 1;
+        return true;
+    }
+    std::size_t used = 0;
+    if (!ParseCommandName(text, f.command, used)) return false;
+    f.place = FaultPlace::Command;
+    f.n = 1;
+    const std::string rest = text.substr(used);
+    if (rest.empty()) return true;
+    return rest[0] == '#' && ParseNumber(rest.substr(1), f.n) && f.n > 0;
+}
+
+}  // namespace
+
 bool ParseFault(const std::string& text, Fault& fault) {
+    Fault f;
     const auto eq = text.find('=');
-    if (eq == std::string::npos) return false;
-    const std::string name = text.substr(0, eq);
-    std::string arg = text.substr(eq + 1);
-    static const struct {
-        const char* name;
-        FaultType type;
-    } kNames[] = {{"drop-rx", FaultType::DropRx},
-                  {"drop-tx", FaultType::DropTx},
-                  {"corrupt-rx", FaultType::CorruptRx},
-                  {"corrupt-tx", FaultType::CorruptTx},
-                  {"nak", FaultType::Nak},
-                  {"mute-after", FaultType::MuteAfter},
-                  {"noise", FaultType::Noise},
-                  {"delay", FaultType::Delay}};
-    for (const auto& n : kNames) {
-        if (name != n.name) continue;
-        Fault f;
-        f.type = n.type;
+    const auto at = text.find('@');
+    if (eq != std::string::npos && (at == std::string::npos || eq < at)) {
+        // TYPE=N, delay=MS, delay=MS@N, delay=MS@PLACE.
+        if (!LookUpType(text.substr(0, eq), false, f.type)) return false;
+        std::string arg = text.substr(eq + 1);
         if (f.type == FaultType::Delay) {
-            // delay=MS for every reply, delay=MS@N for the reply to command N.
-            const auto at = arg.find('@');
             if (at != std::string::npos) {
-                if (!ParseNumber(arg.substr(at + 1), f.n) || f.n == 0) return false;
-                arg = arg.substr(0, at);
+                const std::string place = text.substr(at + 1);
+                arg = text.substr(eq + 1, at - eq - 1);
+                if (ParseNumber(place, f.n)) {
+                    if (f.n == 0) return false;
+                } else if (!ParsePlace(place, f)) {
+                    return false;
+                }
             }
             if (!ParseNumber(arg, f.ms)) return false;
         } else {
             if (!ParseNumber(arg, f.n)) return false;
             if (f.n == 0 && f.type != FaultType::MuteAfter) return false;
         }
-        fault = f;
-        return true;
+    } else if (at != std::string::npos) {
+        // TYPE@PLACE; a delay always names its length.
+        if (!LookUpType(text.substr(0, at), true, f.type) || f.type == FaultType::Delay)
+            return false;
+        if (!ParsePlace(text.substr(at + 1), f)) return false;
+        // The way into ISP mode has no command to refuse.
+        if (f.type == FaultType::Nak && f.place == FaultPlace::Entry) return false;
+    } else {
+        return false;
     }
-    return false;
+    fault = f;
+    return true;
+}
+
+std::string FaultText(const Fault& f) {
+    std::string place;
+    if (f.place == FaultPlace::Entry) {
+        place = "entry";
+    } else if (f.place == FaultPlace::Command) {
+        const uint8_t c = f.command;
+        if (c > ' ' && c < 0x7F) {
+            place = std::string(1, static_cast<char>(c));
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            place = std::string("0x") + kHex[c >> 4] + kHex[c & 15];
+        }
+        if (f.n != 1) place += "#" + std::to_string(f.n);
+    }
+    if (f.type == FaultType::Delay) {
+        std::string text = "delay=" + std::to_string(f.ms);
+        if (f.place == FaultPlace::Count && f.n != 0) return text + "@" + std::to_string(f.n);
+        return place.empty() ? text : text + "@" + place;
+    }
+    if (f.place == FaultPlace::Count) {
+        for (const auto& n : kFaultNames)
+            if (n.type == f.type) return std::string(n.name) + "=" + std::to_string(f.n);
+    }
+    return std::string(PlacedName(f.type)) + "@" + place;
 }
 
 bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {
@@ -235,7 +336,10 @@ std::string UsageText() {
            "               [--boot-window MS]\n"
            "KIND: 32K 64K 28K 56K 120K 25408 137351 512K\n"
            "SPEC: drop-rx=N drop-tx=N corrupt-rx=N corrupt-tx=N nak=N mute-after=N noise=N\n"
-           "      delay=MS delay=MS@N\n"
+           "      delay=MS delay=MS@N (N: byte or command of the whole session), or placed:\n"
+           "      drop-rx@P drop-tx@P corrupt-rx@P corrupt-tx@P nak@P mute@P noise@P delay=MS@P\n"
+           "P: entry, or a command NAME[#K]: the K-th frame of it (default 1); NAME is the\n"
+           "   command's character (W L # k Y : ( T 5 ...) or 0xHH (0xC4 0x8A 0x95 0xF4)\n"
            "signals: SIGUSR1 power cycle, SIGUSR2 the operator's service function,\n"
            "         SIGTERM/SIGINT stop and dump\n";
 }

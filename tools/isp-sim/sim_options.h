@@ -10,20 +10,29 @@
 namespace isp::sim {
 
 enum class FaultType {
-    DropRx,     // drop the n-th byte received from the tool
-    DropTx,     // drop the n-th byte sent to the tool
-    CorruptRx,  // flip bits of the n-th byte received
-    CorruptTx,  // flip bits of the n-th byte sent
-    Nak,        // answer "-" to the n-th command
-    MuteAfter,  // answer nothing once n commands were served
-    Noise,      // send junk bytes before the reply to the n-th command
-    Delay,      // delay replies by ms (all, or the n-th command's only)
+    DropRx,     // drop a byte received from the tool
+    DropTx,     // drop a byte sent to the tool
+    CorruptRx,  // flip bit 4 of a byte received
+    CorruptTx,  // flip bit 4 of a byte sent
+    Nak,        // answer "-" to a command
+    MuteAfter,  // answer nothing from a point on
+    Noise,      // send junk bytes before a reply
+    Delay,      // delay replies by ms (all, or one only)
+};
+
+// Where a fault acts.
+enum class FaultPlace {
+    Count,    // the n-th byte or command of the whole session (n = 0: every reply, Delay only)
+    Entry,    // the way into ISP mode: the first byte heard, the first reply sent
+    Command,  // the n-th frame of one command (by its opcode)
 };
 
 struct Fault {
     FaultType type = FaultType::Nak;
-    uint32_t n = 0;   // 1-based count; 0 = every one (Delay only)
-    uint32_t ms = 0;  // Delay only
+    FaultPlace place = FaultPlace::Count;
+    uint32_t n = 0;       // 1-based count (see FaultPlace)
+    uint8_t command = 0;  // FaultPlace::Command: the opcode
+    uint32_t ms = 0;      // Delay only
 };
 
 // How the boot loader answers "Y".
@@ -57,7 +66,11 @@ struct SimOptions {
 // Parses argv; on failure returns false with a message in error.
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
+// One --fault SPEC (docs/isp-sim.md): TYPE=N, delay=MS[@N], or TYPE@PLACE and
+// delay=MS@PLACE with PLACE "entry" or a command NAME[#K].
 bool ParseFault(const std::string& text, Fault& fault);
+// The spec ParseFault reads back as the same fault.
+std::string FaultText(const Fault& fault);
 bool ParseKind(const std::string& text, ImageKind& kind);
 const char* KindName(ImageKind kind);
 
