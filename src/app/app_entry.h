@@ -18,6 +18,7 @@
 #include "app/window_run_host.h"
 #include "package/package_reader.h"
 #include "run/run_context.h"
+#include "run/terminal_progress.h"
 #include "run/unattended_operator.h"
 #include "serial/isp_rs.h"
 
@@ -31,8 +32,13 @@ class IspApplication {
     ~IspApplication();
 
     // The programming run the Program command calls; nullptr restores the
-    // real one (Programowanie).
+    // real one (RunAndReport).
     void SetProgrammingRun(ProgrammingRun run);
+
+    // One programming run (Programowanie) with the progress line of an
+    // unattended run on a terminal, then its report line when ISP_REPORT
+    // names a file.
+    void RunAndReport();
 
     // Without a display nobody can read or close the window: an unattended
     // command line then ends the process as soon as its work is done.
@@ -55,6 +61,8 @@ class IspApplication {
     std::unique_ptr<TISP_CH> choice;
     std::unique_ptr<TISP_ADR> address;
     std::unique_ptr<WindowOperator> op;
+    // The window's operator with the progress line on standard error.
+    std::unique_ptr<TerminalProgress> progress;
     // What the core talks to: the window's operator, except that nothing
     // waits for a person while the session runs unattended.
     std::unique_ptr<UnattendedOperator> coreOp;

@@ -82,7 +82,7 @@ bool RestoreDefaultSettings(RunContext& rc) {
 StepEnd ClosingSteps(RunContext& rc) {
     rc.Add("Restarting");
     rc.link.ExecCommand(Bytes(1, static_cast<char>(opcode::kRestart)));
-    if (rc.Aborted()) return StepEnd::EndRun;
+    if (rc.Aborted()) return rc.Fail("restart not acknowledged");
     rc.Status("ok");
 
     const uint8_t code = rc.DeviceCode();
@@ -94,7 +94,7 @@ StepEnd ClosingSteps(RunContext& rc) {
             uint8_t b = 0;
             rc.link.RecvByte(b);
         }
-        if (rc.Aborted()) return StepEnd::EndRun;
+        if (rc.Aborted()) return rc.Fail("restart not completed");
     }
 
     if (rc.ProgrammingBegun) {
@@ -123,7 +123,7 @@ StepEnd ClosingSteps(RunContext& rc) {
         }
     }
 
-    if (rc.session.SessionResult != 5) rc.session.SessionResult = 6;
+    if (rc.session.SessionResult != 5) rc.SetResult(6);
     rc.Flags().WaitBudget = 0;
     if (rc.session.AutoMode) rc.session.QuitWhenDone = true;
     return StepEnd::EndRun;

@@ -199,12 +199,13 @@ bool SpeedRaiseTarget(uint8_t code, SpeedTarget& target) {
 }
 
 StepEnd Handshake(RunContext& rc) {
-    if (rc.Aborted()) return StepEnd::EndRun;
+    // The entry gave up (or was stopped) before the greeting.
+    if (rc.Aborted()) return rc.Fail(kNoIspMode);
     const Bytes reply = Greet(rc);
-    if (rc.Aborted()) return StepEnd::EndRun;
+    if (rc.Aborted()) return rc.Fail("no ready reply");
     if (!ReadyAccepted(rc.Kind(), reply)) {
         if (rc.session.FullAuto) rc.window.QuitApplication();
-        return StepEnd::EndRun;
+        return rc.Fail(reply.empty() ? "no ready reply" : "unexpected ready reply");
     }
 
     const uint8_t code = rc.DeviceCode();
@@ -213,29 +214,34 @@ StepEnd Handshake(RunContext& rc) {
     else
         rc.Status("ok");
 
-    rc.session.SessionResult = 4;
+    rc.SetResult(4);
     rc.link.SyncLink();
-    if (rc.Aborted()) return StepEnd::EndRun;
+    if (rc.Aborted()) return rc.Fail("link synchronisation not acknowledged");
 
-    if (!rc.window.SlowMode() && FixedSpeedChange(rc) == StepEnd::EndRun) return StepEnd::EndRun;
+    if (!rc.window.SlowMode() && FixedSpeedChange(rc) == StepEnd::EndRun)
+        return rc.Fail("speed change not acknowledged");
 
     rc.Add("ISP module version");
     int b[7] = {};
-    if (!ReadModuleVersion(rc, b)) return StepEnd::EndRun;
+    if (!ReadModuleVersion(rc, b))
+        return rc.Fail("module version not read in " + std::to_string(kReadTries) + " tries");
 
     rc.run.ModuleVersion = "000";
     if (rc.Flags().WaitBudget < 200) {
         rc.Status("unknown");
+        rc.report.moduleVersion = "unknown";
     } else {
         std::string& version = rc.run.ModuleVersion;
         version = {static_cast<char>(b[2]), static_cast<char>(b[4]), static_cast<char>(b[5])};
+        const std::string shown = version.substr(0, 1) + "." + version.substr(1, 2);
+        rc.report.moduleVersion = shown;
         if ((rc.Kind() == ImageKind::Kind32K || rc.Kind() == ImageKind::Kind64K) &&
             version >= "103" && KeyCommand(rc) == StepEnd::EndRun)
-            return StepEnd::EndRun;
-        rc.Status(version.substr(0, 1) + "." + version.substr(1, 2));
+            return rc.Fail("key command not acknowledged");
+        rc.Status(shown);
         if ((rc.Kind() == ImageKind::Kind28K || rc.Kind() == ImageKind::Kind56K) &&
             OptionRegisters(rc) == StepEnd::EndRun)
-            return StepEnd::EndRun;
+            return rc.Fail("option registers not confirmed");
     }
     rc.Flags().DoubleTiming = true;
     return StepEnd::Next;

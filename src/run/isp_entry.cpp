@@ -18,8 +18,10 @@ StepEnd EnterIspMode(RunContext& rc) {
         rc.Add("Starting ISP mode");
     }
 
-    return std::visit([&](const auto& cell) { return RunEntryCell(rc, row.code, cell); },
-                      restart ? row.restart : row.normal);
+    const StepEnd end =
+        std::visit([&](const auto& cell) { return RunEntryCell(rc, row.code, cell); },
+                   restart ? row.restart : row.normal);
+    return end == StepEnd::EndRun ? rc.Fail(kNoIspMode) : end;
 }
 
 }  // namespace isp

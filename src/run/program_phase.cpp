@@ -78,7 +78,10 @@ Outcome OptionBytes(RunContext& rc) {
             good = ByteAt(reply, 15) == check.a && ByteAt(reply, 16) == check.b;
         }
         if (!good) {
-            rc.Add("No valid option bytes after " + std::to_string(kOptionReads) + " readings");
+            const std::string tail =
+                "option bytes after " + std::to_string(kOptionReads) + " readings";
+            rc.Add("No valid " + tail);
+            rc.report.EndedBecause("no valid " + tail);
             return Outcome::EndRun;
         }
 
@@ -115,6 +118,7 @@ Outcome OptionBytes(RunContext& rc) {
         }
     }
     rc.Add("The device does not keep its option bytes");
+    rc.report.EndedBecause("device does not keep its option bytes");
     return Outcome::EndRun;
 }
 
@@ -188,6 +192,7 @@ Outcome WriteBlocks(RunContext& rc) {
             command += BlockAddressBytes(kind, i);
             command.append(reinterpret_cast<const char*>(block), kBlockSize);
             if (!Exec(rc, command)) return Outcome::EndRun;
+            ++rc.report.blocksWritten;
         }
         rc.op.KwProgress(static_cast<int32_t>(i), static_cast<int32_t>(blocks.count - 1), 1);
     }
@@ -213,8 +218,22 @@ Outcome Verify(RunContext& rc) {
     return Outcome::Done;
 }
 
-// One pass of the phase.
-Outcome Pass(RunContext& rc) {
+// The steps of a pass: the phase the report times each under, and the
+// reason it gives when the step ends the run without naming one itself.
+struct PassStep {
+    RunPhase phase;
+    Outcome (*run)(RunContext&);
+    const char* failure;
+};
+constexpr PassStep kPassSteps[] = {
+    {RunPhase::Erase, Erase, "erase not acknowledged"},
+    {RunPhase::BlankCheck, BlankCheck, "no reply during the blank check"},
+    {RunPhase::Programming, WriteBlocks, "block write not acknowledged"},
+    {RunPhase::Verify, Verify, "no reply while verifying"},
+};
+
+// One pass of the phase; `again` names the step that asked for another pass.
+Outcome Pass(RunContext& rc, RunPhase& again) {
     rc.ProgrammingBegun = true;
     rc.window.AllDisable(true);
     rc.Flags().AbortFlag = false;
@@ -222,10 +241,16 @@ Outcome Pass(RunContext& rc) {
     rc.window.DisableWindow();
 
     Outcome outcome = Outcome::Done;
-    if (rc.Kind() == ImageKind::Kind137351 && (outcome = OptionBytes(rc)) != Outcome::Done)
+    rc.Phase(RunPhase::Erase);  // the option bytes prepare the erase
+    if (rc.Kind() == ImageKind::Kind137351 && (outcome = OptionBytes(rc)) != Outcome::Done) {
+        if (outcome == Outcome::EndRun) rc.Fail("option bytes not acknowledged");
         return outcome;
-    for (Outcome (*step)(RunContext&) : {Erase, BlankCheck, WriteBlocks, Verify}) {
-        outcome = step(rc);
+    }
+    for (const PassStep& step : kPassSteps) {
+        rc.Phase(step.phase);
+        outcome = step.run(rc);
+        if (outcome == Outcome::EndRun) rc.Fail(step.failure);
+        if (outcome == Outcome::Again) again = step.phase;
         if (outcome != Outcome::Done) return outcome;
     }
     return Outcome::Done;
@@ -234,8 +259,10 @@ Outcome Pass(RunContext& rc) {
 }  // namespace
 
 StepEnd ProgramPhase(RunContext& rc) {
+    int blankFailures = 0, verifyFailures = 0;
     for (int pass = 1; pass <= kPhasePasses; ++pass) {
-        switch (Pass(rc)) {
+        RunPhase again = RunPhase::Verify;
+        switch (Pass(rc, again)) {
             case Outcome::Done:
                 return StepEnd::Next;
             case Outcome::EndRun:
@@ -243,11 +270,16 @@ StepEnd ProgramPhase(RunContext& rc) {
             case Outcome::StartOver:
                 return StepEnd::StartOver;
             case Outcome::Again:
+                ++(again == RunPhase::BlankCheck ? blankFailures : verifyFailures);
                 break;
         }
     }
-    rc.Add("Blank check or verify failed " + std::to_string(kPhasePasses) + " times; giving up");
-    return StepEnd::EndRun;
+    const std::string times = " failed " + std::to_string(kPhasePasses) + " times";
+    rc.Add("Blank check or verify" + times + "; giving up");
+    const char* which = verifyFailures == 0  ? "blank check"
+                        : blankFailures == 0 ? "verify"
+                                             : "blank check or verify";
+    return rc.Fail(which + times);
 }
 
 }  // namespace isp

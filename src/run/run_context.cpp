@@ -16,6 +16,11 @@ RunContext::RunContext(Operator& op, SerialLine& line, LinkState& linkState, Pac
     LoadedProgramChanged();
 }
 
+StepEnd RunContext::Fail(const std::string& why) {
+    report.EndedBecause(Flags().StopRequest ? "stopped" : why);
+    return StepEnd::EndRun;
+}
+
 void RunContext::LoadedProgramChanged() {
     device.DeviceCode = package.DeviceCode;
     device.ImageKind = package.ImageKind;

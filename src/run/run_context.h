@@ -9,6 +9,7 @@
 
 #include "isp/isp_link.h"
 #include "package/package_reader.h"
+#include "run/run_report.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
 #include "run/session_state.h"
@@ -47,6 +48,10 @@ class RunContext {
     // The erase/program phase was entered in this pass.
     bool ProgrammingBegun = false;
 
+    // What this run did, for the machine-readable report; Programowanie
+    // starts it afresh.
+    RunReport report;
+
     LinkState& Flags() { return link.State(); }
     bool Aborted() { return link.State().AbortFlag; }
     uint8_t DeviceCode() const { return package.DeviceCode; }
@@ -59,6 +64,17 @@ class RunContext {
     // The budget of a wait that an interactive run leaves without limit (0);
     // unattended, the longest operator wait, so a production line never hangs.
     uint32_t UnlimitedBudget() const { return session.AutoMode ? kLongestOperatorWaitMs : 0; }
+
+    // Sets SessionResult, and this run's result in the report.
+    void SetResult(int32_t result) {
+        session.SessionResult = result;
+        report.result = result;
+    }
+    // Ends the run: records why ("stopped" when the operator pressed Stop)
+    // unless a closer reason is recorded already, and returns EndRun.
+    StepEnd Fail(const std::string& why);
+    // The report times phase from now on.
+    void Phase(RunPhase phase) { report.EnterPhase(phase, op.TickCount()); }
 
     // The status word of the current log line, right-aligned in four columns.
     void Status(const std::string& text) { op.KwStatus(text, 4); }

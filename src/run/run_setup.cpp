@@ -2,6 +2,7 @@
 // device is brought into ISP mode.
 #include <cstdio>
 
+#include "package/device_table.h"
 #include "run/run_steps.h"
 
 namespace isp {
@@ -61,6 +62,15 @@ bool ChooseCardAddress(RunContext& rc) {
     return true;
 }
 
+// The loaded program in the report: its device and version.
+void RecordProgram(RunContext& rc) {
+    RunReport& report = rc.report;
+    report.deviceCode = rc.package.DeviceCode;
+    const DeviceRow* row = FindDevice(report.deviceCode);
+    report.deviceName = row ? row->name : "";
+    report.fileVersion = TrimmedText(rc.package.ProgramVersion.text);
+}
+
 bool CommandLineSaysRestart(const PackageEnvironment& env) {
     return env.arguments.size() == 1 && UpperCopy(env.arguments[0]) == "RST";
 }
@@ -75,18 +85,24 @@ StepEnd SetUp(RunContext& rc) {
     // The program choice, when there is a choice and a reason to ask.
     if (package.ProgramList.size() > 1 && run.ChosenProgram == 0 &&
         (rc.window.ManualProgramSelect() || run.RestartMode || package.ManualDevice)) {
-        if (!ChooseProgram(rc)) return StepEnd::EndRun;
+        if (!ChooseProgram(rc)) return rc.Fail("program choice cancelled");
     }
     if (run.ChosenProgram != 0) package.ProgramIndex = run.ChosenProgram;
 
-    OpenFile(package, rc.env, rc.op, "", 0);
+    const LoadResult loaded = OpenFile(package, rc.env, rc.op, "", 0);
     rc.LoadedProgramChanged();
-    if (package.ProgramIndex == 0) return StepEnd::EndRun;
-    if (package.LoadedPath.empty() || package.DeviceCode == 0) {
-        rc.session.SessionResult = 1;
-        if (rc.session.FullAuto) rc.window.QuitApplication();
+    if (loaded == LoadResult::NoProgram) {
+        rc.report.noRun = true;  // past the package's last program
         return StepEnd::EndRun;
     }
+    if (package.ProgramIndex == 0) return rc.Fail("program did not load");
+    if (package.LoadedPath.empty() || package.DeviceCode == 0) {
+        rc.SetResult(1);
+        if (rc.session.FullAuto) rc.window.QuitApplication();
+        return rc.Fail(loaded == LoadResult::Cancelled ? "device choice cancelled"
+                                                       : "program did not load");
+    }
+    RecordProgram(rc);
     if (!run.AfterModuleUpdate) {
         rc.window.AllDisable(rc.session.AutoMode);
         rc.Flags().AbortFlag = false;
@@ -112,6 +128,7 @@ StepEnd SetUp(RunContext& rc) {
         if (!rc.window.ChoosePort(rc.window.DoNotScan())) rc.window.PortDialogCancelled();
         if (rc.line.ChosenPort().empty()) {
             rc.Flags().StopRequest = true;
+            rc.report.EndedBecause("no port chosen");
             return StepEnd::EndRun;
         }
     }
@@ -121,17 +138,17 @@ StepEnd SetUp(RunContext& rc) {
         CommandLineSaysRestart(rc.env) || rc.window.RestartBox() || run.AfterModuleUpdate;
 
     if (IsBusCard(package.DeviceCode) && !run.RestartMode) {
-        if (!ChooseCardAddress(rc)) return StepEnd::EndRun;
+        if (!ChooseCardAddress(rc)) return rc.Fail("card address choice cancelled");
     }
     run.ActiveCardAddress = package.CardAddress;
 
     if (rc.session.FullAuto && !rc.line.RSinit(1, 'N')) {
-        rc.session.SessionResult = 2;
+        rc.SetResult(2);
         std::string reason = rc.line.OpenFailureReason();
         if (reason.empty()) reason = "port " + rc.line.ChosenPort() + " did not open";
         std::fprintf(stderr, "isp: %s\n", reason.c_str());
         rc.window.QuitApplication();
-        return StepEnd::EndRun;
+        return rc.Fail("port did not open");
     }
 
     if (run.RestartMode) {
@@ -140,7 +157,7 @@ StepEnd SetUp(RunContext& rc) {
                    ? "Power off and next power on the device"
                    : "Waiting for ISP mode");
     }
-    rc.session.SessionResult = 3;
+    rc.SetResult(3);
     return StepEnd::Next;
 }
 

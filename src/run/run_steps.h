@@ -15,6 +15,8 @@ StepEnd SetUp(RunContext& rc);
 // handshake follows (AbortFlag set means the entry failed or was stopped);
 // EndRun: the entry itself ended the run.
 StepEnd EnterIspMode(RunContext& rc);
+// The report's reason when the device did not answer its way into ISP mode.
+inline constexpr const char* kNoIspMode = "device did not enter ISP mode";
 
 // Greeting and ready text, link synchronisation, fixed speed change, the ISP
 // module's version, key command and option registers.  SessionResult 4 once

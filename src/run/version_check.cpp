@@ -33,9 +33,10 @@ bool Resync(RunContext& rc, int attempt) {
 }
 
 StepEnd GiveUp(RunContext& rc, const char* what) {
-    rc.Add(std::string("No valid ") + what + " after " + std::to_string(kVersionReads) +
-           " requests; giving up");
-    return StepEnd::EndRun;
+    const std::string tail =
+        std::string(what) + " after " + std::to_string(kVersionReads) + " requests";
+    rc.Add("No valid " + tail + "; giving up");
+    return rc.Fail("no valid " + tail);
 }
 
 // "W" of the kinds with a program header: 64 bytes and their check.
@@ -57,6 +58,7 @@ StepEnd ReadHeaderVersion(RunContext& rc) {
         if (rc.Aborted()) return StepEnd::EndRun;
         if (rc.Flags().WaitBudget >= 200 && c == check) {
             rc.run.DeviceVersion = ParseHeader(text);
+            rc.report.deviceVersion = TrimmedText(rc.run.DeviceVersion.text);
             return StepEnd::Next;
         }
     }
@@ -122,6 +124,7 @@ StepEnd ReadDeviceVersion(RunContext& rc) {
     LegacyIdentity identity = IdentifyLegacy(text, checksum);
     rc.run.DeviceVersion = identity.record;
     rc.run.Device24MHz = identity.clock24MHz;
+    rc.report.deviceVersion = TrimmedText(identity.record.text);
     return StepEnd::Next;
 }
 
@@ -193,7 +196,7 @@ bool VersionsDiffer(const VersionFacts& v) {
 }
 
 StepEnd VersionCheck(RunContext& rc) {
-    if (ReadDeviceVersion(rc) == StepEnd::EndRun) return StepEnd::EndRun;
+    if (ReadDeviceVersion(rc) == StepEnd::EndRun) return rc.Fail("no reply to the version read");
     ShowVersions(rc);
     if (rc.package.File24MHz == rc.run.Device24MHz)
         rc.Flags().DoubleTiming = rc.package.File24MHz != 0;
@@ -204,25 +207,27 @@ StepEnd VersionCheck(RunContext& rc) {
             if (overrideNote) rc.Add("Overriding MERO Velmor by MERO tarsk !!!");
             rc.Add("");
             rc.Status("Versions conflict !!!");
+            rc.report.EndedBecause("versions conflict");
             return StepEnd::Closing;
         case VersionVerdict::Downgrade:
             if (overrideNote) rc.Add("Overriding MERO Velmor by MERO tarsk !!!");
+            rc.report.EndedBecause("device holds a newer program");
             return StepEnd::Closing;
         case VersionVerdict::Go:
             if (overrideNote) rc.Add("Overriding MERO Velmor by MERO tarsk !!!");
             break;
     }
 
-    if (RaiseSpeed(rc) == StepEnd::EndRun) return StepEnd::EndRun;
-    if (CheckModuleUpdate(rc) == StepEnd::EndRun) return StepEnd::EndRun;
+    if (RaiseSpeed(rc) == StepEnd::EndRun) return rc.Fail("speed raise not acknowledged");
+    if (CheckModuleUpdate(rc) == StepEnd::EndRun) return rc.Fail("module update program missing");
 
     if (!VersionsDiffer(FactsOf(rc))) {
         const bool same = Compare_uP(rc.link, rc.package.ProgramImage.data(),
                                      rc.package.ProgramImage.size(), "Comparing", false);
-        if (rc.Aborted()) return StepEnd::EndRun;
+        if (rc.Aborted()) return rc.Fail("no reply while comparing");
         if (same) {
             rc.Status("the same");
-            rc.session.SessionResult = 5;
+            rc.SetResult(5);
             return StepEnd::Closing;
         }
         rc.Status("new");
@@ -231,7 +236,10 @@ StepEnd VersionCheck(RunContext& rc) {
     if (!rc.session.AutoMode && !rc.run.AfterModuleUpdate) {
         const char* question =
             rc.run.ModuleUpdatePending ? "ISP module should be updated.  Continue ?" : "Continue ?";
-        if (!rc.op.AskOperator(question, false)) return StepEnd::Closing;
+        if (!rc.op.AskOperator(question, false)) {
+            rc.report.EndedBecause("operator declined");
+            return StepEnd::Closing;
+        }
     }
     return StepEnd::Next;
 }

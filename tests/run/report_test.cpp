@@ -1,0 +1,309 @@
+// The run's report: what whole runs record (result, reason, versions, blocks
+// written, the time of each phase) on virtual time, the phase clock, and the
+// whole-line append that several stations share a report file through.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "boot_loader.h"
+#include "package/device_table.h"
+#include "package_file.h"
+#include "run/run_steps.h"
+#include "run_fixture.h"
+
+namespace isp::test {
+namespace {
+
+// A program for the monitoring station whose option bytes need no
+// unprotect restart.
+Bytes StationProgram(uint32_t seed = 1) {
+    Bytes p = ProgramFor(ImageKind::Kind137351, 64, "1.06 2010-01-01", seed);
+    p[137344] = 0x01;
+    FillSignatureTable(ImageKind::Kind137351, reinterpret_cast<uint8_t*>(&p[0]), p.size());
+    return p;
+}
+
+// A monitoring station (device 64, already in its boot loader) with a
+// Kind137351 program, unattended, as the whole-run tests use it.
+struct ReportRun : RunFixture {
+    Bytes program;
+    PackageFile file;
+    BootLoader boot;
+
+    explicit ReportRun(std::vector<Bytes> programs = {StationProgram()})
+        : RunFixture(ImageKind::Kind137351, 64),
+          program(programs.front()),
+          file(programs),
+          boot(device, op.now, ImageKind::Kind137351) {
+        env.executablePath = file.Path();
+        session.AutoMode = true;
+        session.SessionResult = 0;
+        boot.options = OptionBytesReply(0xAA, Options());
+        boot.header = HeaderType3(64, "1.05 2008-11-20");
+    }
+
+    const uint8_t* Options() const {
+        return reinterpret_cast<const uint8_t*>(program.data()) + 137344;
+    }
+    std::size_t Writes() const { return boot.Commands(opcode::kWriteBlock).size(); }
+    const RunReport& Report() const { return rc.report; }
+};
+
+const RunPhase kProgrammingPhases[] = {RunPhase::Erase, RunPhase::BlankCheck, RunPhase::Programming,
+                                       RunPhase::Verify};
+
+TEST(RunReport, AnUpdateRecordsWhatItFoundAndDid) {
+    ReportRun r;
+    Programowanie(r.rc);
+    const RunReport& report = r.Report();
+    EXPECT_FALSE(report.noRun);
+    EXPECT_TRUE(std::regex_match(report.start, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << report.start;
+    EXPECT_EQ(report.port, "COM1");
+    EXPECT_EQ(report.deviceCode, 64);
+    EXPECT_EQ(report.deviceName, FindDevice(64)->name);
+    EXPECT_EQ(report.fileVersion, "1.06 2010-01-01");  // without the header's padding
+    EXPECT_EQ(report.deviceVersion, "1.05 2008-11-20");
+    EXPECT_EQ(report.moduleVersion, "1.06");
+    EXPECT_EQ(report.result, 6);
+    EXPECT_EQ(report.reason, "");
+    EXPECT_EQ(report.blocksWritten, r.Writes());
+    EXPECT_EQ(report.blocksWritten, 1020u);
+    // The device is in its boot loader already: its entry sends nothing and
+    // takes no time.  Every later phase took some; together they fit in the run.
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < kRunPhases; ++i) {
+        const RunPhase phase = static_cast<RunPhase>(i);
+        if (phase != RunPhase::Entry) {
+            EXPECT_GT(report.PhaseMs(phase), 0u) << PhaseName(phase);
+        }
+        total += report.PhaseMs(phase);
+    }
+    EXPECT_LE(total, r.op.now);
+}
+
+TEST(RunReport, TheSameProgramWritesNothingAndTimesNoProgramming) {
+    ReportRun r;
+    r.boot.header = HeaderType3(64, "1.06 2010-01-01");
+    r.boot.Hold(std::vector<uint8_t>(r.program.begin(), r.program.end()));
+    Programowanie(r.rc);
+    const RunReport& report = r.Report();
+    EXPECT_EQ(report.result, 5);
+    EXPECT_EQ(report.reason, "");
+    EXPECT_EQ(report.deviceVersion, "1.06 2010-01-01");
+    EXPECT_EQ(report.blocksWritten, 0u);
+    for (RunPhase phase : kProgrammingPhases)
+        EXPECT_EQ(report.PhaseMs(phase), 0u) << PhaseName(phase);
+    EXPECT_GT(report.PhaseMs(RunPhase::VersionCheck), 0u);  // the compare
+    EXPECT_GT(report.PhaseMs(RunPhase::Closing), 0u);
+}
+
+// Every way a run ends early or without programming names its reason, and
+// the result is the one this run reached.
+TEST(RunReport, EveryEarlyEndNamesItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(ReportRun&)> set;
+        int result;
+        const char* reason;
+        bool programmed;  // the erase phase was timed
+    };
+    auto stopAfterTenBlocks = [](ReportRun& r) {
+        r.op.onPump = [&r] {
+            if (r.Writes() == 10 && !r.linkState.StopRequest) r.linkState.RequestStop();
+        };
+    };
+    const Case cases[] = {
+        {"program choice cancelled",
+         [](ReportRun& r) {
+             r.window.manual = true;
+             r.package.ProgramList = {" 1: one", " 2: two"};
+         },
+         0, "program choice cancelled", false},
+        {"port dialog cancelled",
+         [](ReportRun& r) {
+             r.device.SetChosenPort("");
+             r.window.portConfirmed = false;
+         },
+         0, "no port chosen", false},
+        {"silent greeting", [](ReportRun& r) { r.boot.ready = ""; }, 3, "no ready reply", false},
+        {"another kind's ready text", [](ReportRun& r) { r.boot.ready = "ISP ready"; }, 3,
+         "unexpected ready reply", false},
+        {"silent module", [](ReportRun& r) { r.boot.version = Bytes(); }, 4,
+         "module version not read in 3 tries", false},
+        {"silent header", [](ReportRun& r) { r.boot.header = Bytes(); }, 4,
+         "no valid program header after 5 requests", false},
+        {"another device's program",
+         [](ReportRun& r) { r.boot.header = HeaderType3(63, "1.05 2008-11-20"); }, 6,
+         "versions conflict", false},
+        {"newer program in the device",
+         [](ReportRun& r) { r.boot.header = HeaderType3(64, "1.07 2011-01-01"); }, 6,
+         "device holds a newer program", false},
+        {"never blank", [](ReportRun& r) { r.boot.blank = "..x"; }, 4, "blank check failed 3 times",
+         true},
+        {"never verifies", [](ReportRun& r) { r.boot.keepsWrites = false; }, 4,
+         "verify failed 3 times", true},
+        {"Stop while programming", stopAfterTenBlocks, 4, "stopped", true},
+        {"option bytes never kept",
+         [](ReportRun& r) {
+             uint8_t other[7];
+             for (int k = 0; k < 7; ++k) other[k] = r.Options()[k] ^ 0x55;
+             other[0] = 4;
+             r.boot.options = OptionBytesReply(0xAA, other);
+         },
+         4, "started over too often", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportRun r({StationProgram(1), StationProgram(2)});
+        c.set(r);
+        Programowanie(r.rc);
+        const RunReport& report = r.Report();
+        EXPECT_FALSE(report.noRun);
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.reason, c.reason);
+        // Stop may come before or after the last block's acknowledge.
+        if (c.reason == std::string("stopped")) {
+            EXPECT_LE(r.Writes() - report.blocksWritten, 1u);
+        } else {
+            EXPECT_EQ(report.blocksWritten, r.Writes());
+        }
+        EXPECT_EQ(report.PhaseMs(RunPhase::Erase) > 0, c.programmed);
+    }
+}
+
+// The Program command's walk through the package ends with a call that
+// finds no program left: that call is no run and is not reported.
+TEST(RunReport, ACallPastTheLastProgramIsNoRun) {
+    ReportRun r;
+    r.package.ProgramIndex = 2;
+    Programowanie(r.rc);
+    EXPECT_TRUE(r.Report().noRun);
+    EXPECT_TRUE(r.boot.seen.empty());
+}
+
+TEST(RunReport, PhasesAddUpAcrossPassesAndTheClockWrap) {
+    RunReport report;
+    report.EnterPhase(RunPhase::Entry, 0xFFFFFF00u);  // 256 ms before the wrap
+    report.EnterPhase(RunPhase::Handshake, 100);
+    report.LeavePhase(250);  // the set-up of a second pass
+    report.EnterPhase(RunPhase::Handshake, 1000);
+    report.EnterPhase(RunPhase::Erase, 1100);
+    report.LeavePhase(1600);
+    report.LeavePhase(9000);  // outside every phase: counted nowhere
+    EXPECT_EQ(report.PhaseMs(RunPhase::Entry), 356u);
+    EXPECT_EQ(report.PhaseMs(RunPhase::Handshake), 250u);
+    EXPECT_EQ(report.PhaseMs(RunPhase::Erase), 500u);
+    EXPECT_EQ(report.PhaseMs(RunPhase::Closing), 0u);
+    RunPhase last;
+    ASSERT_TRUE(report.LastPhase(last));
+    EXPECT_EQ(last, RunPhase::Erase);
+    EXPECT_FALSE(RunReport().LastPhase(last));
+
+    EXPECT_EQ(UtcTimestamp(1700000000), "2023-11-14T22:13:20Z");
+    report.EndedBecause("no ready reply");
+    report.EndedBecause("stopped");  // the first reason stays
+    EXPECT_EQ(report.reason, "no ready reply");
+}
+
+// A folder for report files, removed with everything in it.
+class ReportFolder {
+  public:
+    ReportFolder() {
+        char pattern[] = "/tmp/isp-report-test-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        EXPECT_NE(dir, nullptr);
+        dir_ = dir ? dir : "/tmp";
+    }
+    ~ReportFolder() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  private:
+    std::string dir_;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    const Bytes text = ReadFileBytes(path);
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (at != text.size()) lines.push_back(text.substr(at) + "<no newline>");
+    return lines;
+}
+
+// Several processes append long lines (far beyond PIPE_BUF, larger than a
+// stdio buffer) to one file at once: every line arrives whole.
+TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
+    ReportFolder folder;
+    const std::string path = folder.Path("report.jsonl");
+    constexpr int kWriters = 4, kLinesEach = 40;
+    constexpr std::size_t kLength = 20000;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string error;
+            bool ok = true;
+            for (int i = 0; i < kLinesEach; ++i)
+                ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
+                                     error) &&
+                     ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
+    int perWriter[kWriters] = {};
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), kLength);
+        const char c = line.front();
+        ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
+        ++perWriter[c - 'a'];
+    }
+    for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
+}
+
+// A write the file system takes only part of (here: the file size limit)
+// leaves the file as it was; a file that cannot be opened says why.
+TEST(AppendWholeLine, AFailedWriteLeavesNothingBehind) {
+    ReportFolder folder;
+    const std::string path = folder.Path("report.jsonl");
+    std::string error;
+    ASSERT_TRUE(AppendWholeLine(path, "first", error)) << error;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const bool written = AppendWholeLine(path, std::string(1000, 'x'), why);
+        ::_exit(!written && !why.empty() ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFileBytes(path), "first\n");
+
+    EXPECT_FALSE(AppendWholeLine(folder.Path("missing/report.jsonl"), "x", error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace isp::test
