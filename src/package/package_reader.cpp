@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "config/settings.h"
 #include "package/device_step.h"
@@ -19,10 +21,40 @@
 namespace isp {
 namespace {
 
-// The executable, open for reading while one load walks it.
-class PackageFile {
+// The bytes a load walks: the carrier file on disk or its contents in memory.
+class PackageSource {
   public:
-    explicit PackageFile(const std::string& path) {
+    virtual ~PackageSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Reads exactly n bytes at offset; false on any error or short read.
+    virtual bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const = 0;
+};
+
+// An open descriptor of a file of known size.
+class DescriptorSource : public PackageSource {
+  public:
+    DescriptorSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const override {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t got = ::pread(fd_, buffer + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+  protected:
+    int fd_;
+    uint64_t size_;
+};
+
+// The executable, open for reading while one load walks it.
+class PackageFile : public DescriptorSource {
+  public:
+    explicit PackageFile(const std::string& path) : DescriptorSource(-1, 0) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
         if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
@@ -30,33 +62,64 @@ class PackageFile {
         else
             Close();
     }
-    ~PackageFile() { Close(); }
+    ~PackageFile() override { Close(); }
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
-    uint64_t Size() const { return size_; }
     void Close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
-
-  private:
-    int fd_ = -1;
-    uint64_t size_ = 0;
 };
 
-// Reads exactly n bytes at offset; false on any error or short read.
-bool ReadAt(int fd, uint64_t offset, uint8_t* buffer, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
+// The carrier file's contents, held by the caller.
+class MemorySource : public PackageSource {
+  public:
+    explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const override {
+        if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+        std::memcpy(buffer, bytes_.data() + offset, n);
+        return true;
     }
-    return true;
+
+  private:
+    const Bytes& bytes_;
+};
+
+LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
+    LinkLocation link;
+    if (k == 0) {
+        link.status = LinkStatus::EndOfChain;
+        return link;
+    }
+    const uint32_t mask = config::Settings().lengthMask;
+    uint64_t position = source.Size();
+    for (uint32_t pass = 1; pass <= k; ++pass) {
+        uint8_t masked[4];
+        if (position < 4 || !source.ReadAt(position - 4, masked, 4)) return LinkLocation{};
+        const uint32_t d = ReadLe32(masked) ^ mask;
+        // The terminator ends the chain wherever it is met: there are no
+        // links behind it, only the executable itself.
+        if (d == 0) {
+            link.status = LinkStatus::EndOfChain;
+            return link;
+        }
+        // Each step moves strictly backwards and stays inside the file, so a
+        // crafted length can neither reach before the start nor loop.  The
+        // length of link k is still reported: it decides the failed load's kind.
+        if (d > position - 4) {
+            LinkLocation error;
+            if (pass == k) error.length = d;
+            return error;
+        }
+        position -= 4 + static_cast<uint64_t>(d);
+        link.length = d;
+    }
+    link.status = LinkStatus::Found;
+    link.offset = position;
+    return link;
 }
 
 // The full path of the executable, as the label's owner reports it.
@@ -106,37 +169,11 @@ PackageEnvironment PackageEnvironment::ForProcess(int argc, const char* const* a
 }
 
 LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k) {
-    LinkLocation link;
-    if (k == 0) {
-        link.status = LinkStatus::EndOfChain;
-        return link;
-    }
-    const uint32_t mask = config::Settings().lengthMask;
-    uint64_t position = fileSize;
-    for (uint32_t pass = 1; pass <= k; ++pass) {
-        uint8_t masked[4];
-        if (position < 4 || !ReadAt(fd, position - 4, masked, 4)) return LinkLocation{};
-        const uint32_t d = ReadLe32(masked) ^ mask;
-        // The terminator ends the chain wherever it is met: there are no
-        // links behind it, only the executable itself.
-        if (d == 0) {
-            link.status = LinkStatus::EndOfChain;
-            return link;
-        }
-        // Each step moves strictly backwards and stays inside the file, so a
-        // crafted length can neither reach before the start nor loop.  The
-        // length of link k is still reported: it decides the failed load's kind.
-        if (d > position - 4) {
-            LinkLocation error;
-            if (pass == k) error.length = d;
-            return error;
-        }
-        position -= 4 + static_cast<uint64_t>(d);
-        link.length = d;
-    }
-    link.status = LinkStatus::Found;
-    link.offset = position;
-    return link;
+    return FindLinkIn(DescriptorSource(fd, fileSize), k);
+}
+
+LinkLocation FindLink(const Bytes& carrier, uint16_t k) {
+    return FindLinkIn(MemorySource(carrier), k);
 }
 
 LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op,
@@ -162,9 +199,18 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
             stored = resource.substr(0, L);
     } else {
         s.CardAddress = 255;
-        PackageFile file(env.executablePath);
+        // Bytes in memory stand in for the file; no file is opened then.
+        std::optional<PackageFile> file;
+        std::optional<MemorySource> memory;
+        const PackageSource* source = nullptr;
+        if (env.packageBytes) {
+            source = &memory.emplace(*env.packageBytes);
+        } else {
+            file.emplace(env.executablePath);
+            if (file->IsOpen()) source = &*file;
+        }
         LinkLocation link;
-        if (file.IsOpen()) link = FindLink(file.Fd(), file.Size(), s.ProgramIndex);
+        if (source != nullptr) link = FindLinkIn(*source, s.ProgramIndex);
         if (link.status == LinkStatus::EndOfChain) {
             s.ProgramIndex = 0;
             return LoadResult::NoProgram;
@@ -182,8 +228,8 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
                 failed = true;
             } else {
                 stored.resize(link.length);
-                failed = !ReadAt(file.Fd(), link.offset, reinterpret_cast<uint8_t*>(&stored[0]),
-                                 stored.size());
+                failed = !source->ReadAt(link.offset, reinterpret_cast<uint8_t*>(&stored[0]),
+                                         stored.size());
             }
         }
     }
@@ -202,7 +248,8 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     if (!SettleDevice(s, env, op)) return LoadResult::Cancelled;
     s.ProgramInfo = WithoutTrailingBlanks(ProgramInfoFor(s, versionPart));
     s.Lver = s.ProgramInfo;
-    if (!fromResource) s.LoadedPath = FullPath(env.executablePath);
+    if (!fromResource)
+        s.LoadedPath = env.packageBytes ? Cut255(env.executablePath) : FullPath(env.executablePath);
     return LoadResult::Loaded;
 }
 

@@ -15,6 +15,9 @@
 //   OpenFile(state, env, op, "", 0);      // loads program 1; label text in state.Lver
 //   OpenFile(state, env, op, "CELLIOS", 32772);   // the module update resource
 //
+// A package already in memory (a fuzz target, a tool that holds the file)
+// is read the same way: set env.packageBytes to the whole carrier file.
+//
 // Callers look at state.ProgramIndex (0 after a failed load or when there is
 // no such program), state.LoadedPath (set only by a complete load from the
 // package) and state.DeviceCode; the returned LoadResult says the same in
@@ -22,10 +25,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "package/package_state.h"
+#include "platform/bytes.h"
 #include "platform/operator.h"
 
 namespace isp {
@@ -35,8 +40,12 @@ constexpr const char* kFileReadError = "File read error";
 // Where loads read from and what the command line asked for.
 struct PackageEnvironment {
     std::string executablePath = "/proc/self/exe";  // the file that carries the package
-    std::vector<std::string> arguments;             // command-line arguments after the program
-    std::string markerFilePath;                     // the factory marker file
+    // When set, the package is read from these bytes (the carrier file's whole
+    // contents) and no file is opened; executablePath then only names them
+    // and becomes LoadedPath as given.
+    std::shared_ptr<const Bytes> packageBytes;
+    std::vector<std::string> arguments;  // command-line arguments after the program
+    std::string markerFilePath;          // the factory marker file
     // False: a program whose header names no device is not asked about; it
     // gets "???" as its device name (used by tools that list packages).
     bool askForDevice = true;
@@ -76,5 +85,7 @@ struct LinkLocation {
     uint32_t length = 0;
 };
 LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k);
+// The same walk over a carrier file held in memory.
+LinkLocation FindLink(const Bytes& carrier, uint16_t k);
 
 }  // namespace isp
