@@ -110,10 +110,12 @@ void TerminalProgress::KwProgress(int32_t position, int32_t total, int32_t minim
     // least minimumStep counts.
     int64_t p = total != 0 ? static_cast<int64_t>(position) * 100 / total : position;
     p = std::clamp<int64_t>(p, 0, 100);
-    if (p - step_.percent < static_cast<int64_t>(minimumStep)) return;
-    step_.percent = static_cast<int>(p);
-    fraction_ =
+    if (p - step_.percent >= static_cast<int64_t>(minimumStep)) step_.percent = static_cast<int>(p);
+    // The time left follows every step forward, not only whole percents, so
+    // it counts down smoothly instead of climbing between two of them.
+    const double fraction =
         total != 0 ? std::clamp(static_cast<double>(position) / total, 0.0, 1.0) : p / 100.0;
+    if (step_.percent >= 0 && fraction > fraction_) fraction_ = fraction;
     Update();
 }
 
