@@ -1,5 +1,6 @@
-// An operator for fuzzing: shows nothing and answers the device choice from
-// a byte of the input, so both OK and Cancel paths are reached.
+// An operator for fuzzing: shows nothing, answers every question No and the
+// device choice from a byte of the input, so both OK and Cancel paths are
+// reached.
 #pragma once
 
 #include "platform/operator.h"

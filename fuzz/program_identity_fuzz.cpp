@@ -1,15 +1,13 @@
 // Feeds arbitrary program bytes through the header parse and the legacy
 // identification, and as a well-formed package, so that identification and
 // the device step see every kind of header.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <memory>
 
 #include "fuzz_operator.h"
+#include "fuzz_state.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package/program_identity.h"
@@ -39,25 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A whole program: the input is placed at a header place of the kind
     // (and at the end, for the legacy check area).
     const ImageKind kind = kKinds[data[0] % 8];
-    Bytes image(ProgramLength(kind), '\0');
+    static Bytes image;  // its storage is kept from input to input
+    image.assign(ProgramLength(kind), '\0');
     const Bytes body(reinterpret_cast<const char*>(data + 2), size - 2);
     std::size_t offset = 0;
     if (!HeaderOffset(kind, offset)) offset = image.size() - 192;
     image.replace(offset, std::min(body.size(), image.size() - offset), body, 0,
                   image.size() - offset);
 
-    static const int fd = ::memfd_create("isp-identity", 0);
-    if (fd < 0) std::abort();
-    const Bytes file = BuildPackage({image});
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))
-        std::abort();
-
     PackageEnvironment env;
-    env.executablePath = "/proc/self/fd/" + std::to_string(fd);
+    env.executablePath = "package";
+    env.packageBytes = std::make_shared<const Bytes>(BuildPackage({image}));
     env.markerFilePath = "/nonexistent/marker";
     fuzz::FuzzOperator op(data[1]);
-    PackageState state;
+    PackageState& state = fuzz::ReusedPackageState();
     state.ProgramIndex = 1;
     const LoadResult r = OpenFile(state, env, op, "", 0);
     if (r == LoadResult::Failed || r == LoadResult::NoProgram) std::abort();
