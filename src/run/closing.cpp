@@ -2,32 +2,12 @@
 // restarted, a written and verified program is reported, the GSM modules may
 // get their default settings back, and the final result is set.
 #include "isp/command_table.h"
+#include "run/device_families.h"
 #include "run/run_steps.h"
 
 namespace isp {
 
 namespace {
-
-// The Cellio modules, whose firmware answers the default-restore texts.
-bool IsGsmFamily(uint8_t code) {
-    switch (code) {
-        case 12:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 33:
-        case 34:
-        case 38:
-        case 39:
-        case 40:
-        case 41:
-        case 61:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Collects a reply read from its last "$" until done says it is complete,
 // AbortFlag is set or the budget runs low.

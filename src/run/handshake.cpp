@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "isp/command_table.h"
 #include "isp/hex_text.h"
+#include "run/device_families.h"
 #include "run/run_steps.h"
 
 namespace isp {
@@ -23,24 +24,6 @@ constexpr int kReadTries = 3;
 int Await(IspLink& link) {
     uint8_t b = 0;
     return link.AwaitByte(b) ? b : kNone;
-}
-
-bool IsGsmModule(uint8_t code) {
-    switch (code) {
-        case 12:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 33:
-        case 34:
-        case 40:
-        case 41:
-        case 61:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // "Start ISP mode" and the collection of the reply: it ends on the ninth
@@ -190,7 +173,7 @@ bool SpeedRaiseTarget(uint8_t code, SpeedTarget& target) {
         target = {0xFFF3, 2};
     } else if (code == 7) {
         target = {0xFFD9, 12};
-    } else if (IsGsmModule(code)) {
+    } else if (IsCellioModule(code)) {
         target = {0xDD0F, 2};
     } else {
         return false;

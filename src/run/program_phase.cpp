@@ -1,6 +1,8 @@
 // Writing the program: the option bytes of Kind137351, erase, blank check,
 // programming block by block and verify.  A failed blank check or verify
 // starts the phase over from the erase, a bounded number of times.
+#include "run/program_phase.h"
+
 #include "isp/block_address.h"
 #include "isp/command_table.h"
 #include "isp/memory_compare.h"
@@ -23,23 +25,6 @@ constexpr uint32_t kOptionBytesOffset = 137344;
 constexpr uint32_t kBlankCheckTotal = 8192;
 
 enum class Outcome { Done, Again, EndRun, StartOver };
-
-uint32_t BlankCheckStep(ImageKind kind) {
-    switch (kind) {
-        case ImageKind::Kind64K:
-        case ImageKind::Kind56K:
-        case ImageKind::Kind137351:
-            return 32;
-        case ImageKind::Kind120K:
-            return 17;
-        case ImageKind::Kind25408:
-            return 3;
-        case ImageKind::Kind512K:
-            return 4;
-        default:
-            return 64;  // Kind32K, Kind28K
-    }
-}
 
 bool Exec(RunContext& rc, const Bytes& command, bool longWait = false) {
     rc.link.ExecCommand(command, longWait);
@@ -257,6 +242,23 @@ Outcome Pass(RunContext& rc, RunPhase& again) {
 }
 
 }  // namespace
+
+uint32_t BlankCheckStep(ImageKind kind) {
+    switch (kind) {
+        case ImageKind::Kind64K:
+        case ImageKind::Kind56K:
+        case ImageKind::Kind137351:
+            return 32;
+        case ImageKind::Kind120K:
+            return 17;
+        case ImageKind::Kind25408:
+            return 3;
+        case ImageKind::Kind512K:
+            return 4;
+        default:
+            return 64;  // Kind32K, Kind28K
+    }
+}
 
 StepEnd ProgramPhase(RunContext& rc) {
     int blankFailures = 0, verifyFailures = 0;

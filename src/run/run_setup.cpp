@@ -3,16 +3,12 @@
 #include <cstdio>
 
 #include "package/device_table.h"
+#include "run/device_families.h"
 #include "run/run_steps.h"
 
 namespace isp {
 
 namespace {
-
-// The monitoring-station cards share a bus and are addressed by card address.
-bool IsBusCard(uint8_t code) {
-    return code == 14 || code == 15 || code == 16 || code == 20 || code == 59 || code == 60;
-}
 
 // Shows a choice until it is cancelled or confirmed with a selection; false
 // when cancelled.

@@ -29,43 +29,11 @@ serial::PortEnvironment FolderEnvironment(const std::string& portDir) {
     return env;
 }
 
-uint32_t BlankCheckStep(ImageKind kind) {
-    switch (EffectiveKind(kind)) {
-        case ImageKind::Kind32K:
-        case ImageKind::Kind28K:
-            return 64;
-        case ImageKind::Kind120K:
-            return 17;
-        case ImageKind::Kind25408:
-            return 3;
-        case ImageKind::Kind512K:
-            return 4;
-        default:
-            return 32;
-    }
-}
-
 bool IsLegacy(ImageKind kind) {
     return kind == ImageKind::Kind32K || kind == ImageKind::Kind64K;
 }
 
 }  // namespace
-
-bool ReadyAccepted(ImageKind kind, const Bytes& reply) {
-    switch (EffectiveKind(kind)) {
-        case ImageKind::Kind512K:
-            return reply.find("SP-Ready") != Bytes::npos;
-        case ImageKind::Kind25408:
-        case ImageKind::Kind120K:
-            return reply == "ISP-Ready";
-        case ImageKind::Kind28K:
-        case ImageKind::Kind56K:
-        case ImageKind::Kind137351:
-            return reply == "ISP READY";
-        default:
-            return reply == "ISP ready";
-    }
-}
 
 ToolSession::ToolSession(const std::string& portDir, const std::string& portName,
                          uint8_t deviceCode, ImageKind kind, const std::string& tracePath)

@@ -15,12 +15,15 @@
 #include "package/image_kind.h"
 #include "platform/bytes.h"
 #include "platform/console_operator.h"
+#include "run/handshake.h"
+#include "run/program_phase.h"
 #include "serial/serial_port.h"
 
 namespace isp::integration {
 
-// The ready text each kind's boot loader must answer the greeting with.
-bool ReadyAccepted(ImageKind kind, const Bytes& reply);
+// The run's own rules: the ready text of each kind, the blank-check step.
+using isp::BlankCheckStep;
+using isp::ReadyAccepted;
 
 class ToolSession {
   public:
