@@ -21,6 +21,10 @@ class SerialLine {
     // nothing is known.
     virtual std::string OpenFailureReason() const { return std::string(); }
     virtual void RSdone() = 0;
+    // The open port went away under the tool (an unplugged adapter, a closed
+    // pseudo-terminal master) and has been closed; cleared when a port is
+    // opened or closed on purpose.
+    virtual bool Lost() const { return false; }
     // Takes one waiting byte; never waits.
     virtual bool RSread(uint8_t& byte) = 0;
     // Writes all bytes at once.

@@ -153,6 +153,7 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
     baud_ = 115200u / divisor;
     ApplyLineSettings(fd, baud_, parity);  // a port whose settings fail still counts as open
     PortHandle = fd;
+    openName_ = name;
     failure_.clear();
     return true;
 }
@@ -166,6 +167,7 @@ bool SerialPort::RSinit(uint16_t divisor, char parity) {
 }
 
 void SerialPort::RSdone() {
+    lost_ = false;
     if (PortHandle == kInvalidHandle) return;
     lock_.Release();
     ::close(PortHandle);
@@ -174,6 +176,10 @@ void SerialPort::RSdone() {
 
 void SerialPort::DeviceLost() {
     RSdone();
+    lost_ = true;
+    // The run ends on it (its waits stop at once); the operator learns why.
+    op_.KwAdd("The " + PortLabel(DevicePathOf(openName_), openName_) +
+              " was lost: check the adapter and the cable");
 }
 
 void SerialPort::CheckHangup() {

@@ -61,6 +61,7 @@ class SerialPort : public SerialLine {
     bool RSinit(uint16_t divisor, char parity) override;
     std::string OpenFailureReason() const override { return failure_; }
     void RSdone() override;
+    bool Lost() const override { return lost_; }
     bool RSread(uint8_t& byte) override;
     void RSwrite(const Bytes& data) override;
     void RSadd(const Bytes& data) override;
@@ -86,7 +87,7 @@ class SerialPort : public SerialLine {
     void WriteAll(const uint8_t* data, std::size_t size);
     // Closes a port whose device has gone (an unplugged adapter, a closed
     // pseudo-terminal master), so later calls do nothing and waits no longer
-    // wake on the dead descriptor.
+    // wake on the dead descriptor, and says so in the log once.
     void DeviceLost();
     void CheckHangup();
     void ModemLines(bool set, int bits);
@@ -99,6 +100,8 @@ class SerialPort : public SerialLine {
     PortLock lock_;
     uint32_t baud_ = 0;
     std::string failure_;
+    std::string openName_;  // the name the open port was opened under
+    bool lost_ = false;
 };
 
 }  // namespace isp::serial

@@ -303,6 +303,43 @@ TEST_F(SerialPortTest, DeviceThatGoesAwayClosesThePort) {
     EXPECT_FALSE(port->RSinit(1, 'N'));  // the device is gone for good
 }
 
+// A port that goes away is reported once in the log, naming the port, and
+// stays "lost" until a port is opened or closed on purpose.
+TEST(SerialPortLost, ALostPortIsLoggedOnceAndMarkedLost) {
+    struct LoggingOperator : PollOperator {
+        std::vector<std::string> lines;
+        void KwAdd(const std::string& text) override { lines.push_back(text); }
+    };
+    PtyPair device, other;
+    PortDir dir;
+    dir.Link("COM1", device.farEnd());
+    dir.Link("COM2", other.farEnd());
+    PortEnvironment env;
+    env.portDir = dir.path();
+    env.lockDir.clear();
+    LoggingOperator op;
+    SerialPort port(op, env);
+    port.KwInit();
+    port.SetChosenPort("COM1");
+    ASSERT_TRUE(port.RSinit(1, 'N'));
+    EXPECT_FALSE(port.Lost());
+    device.CloseMaster();
+    uint8_t b;
+    EXPECT_FALSE(port.RSread(b));
+    EXPECT_FALSE(port.RSread(b));
+    port.RSwrite("gone");
+    EXPECT_TRUE(port.Lost());
+    ASSERT_EQ(op.lines.size(), 1u);
+    EXPECT_EQ(op.lines[0],
+              "The port COM1 (" + dir.path() + "/COM1) was lost: check the adapter and the cable");
+    port.SetChosenPort("COM2");
+    ASSERT_TRUE(port.RSinit(1, 'N'));
+    EXPECT_FALSE(port.Lost());
+    port.RSdone();
+    EXPECT_FALSE(port.Lost());
+    EXPECT_EQ(op.lines.size(), 1u);
+}
+
 TEST_F(SerialPortTest, WriteToADeviceThatWentAwayClosesThePort) {
     ASSERT_TRUE(Open("COM1"));
     device.CloseMaster();
