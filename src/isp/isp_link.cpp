@@ -55,6 +55,13 @@ int IspLink::WakeHandle() {
 }
 
 void IspLink::PumpTick() {
+    // A port that went away will not answer: every wait ends now, as one
+    // that ran out, and the run ends where it stands.
+    if (line_.Lost() && !state_.AbortFlag) {
+        trace_.Note(op_.TickCount(), "the port was lost");
+        state_.WaitBudget = 1;
+        state_.AbortFlag = true;
+    }
     const uint32_t now = op_.TickCount();
     uint32_t elapsed = now - state_.LastTick;  // modulo 2^32
     if (elapsed > kMaxCountedMs) elapsed = kMaxCountedMs;
@@ -97,6 +104,12 @@ bool IspLink::RecvByte(uint8_t& byte) {
 }
 
 bool IspLink::AwaitByte(uint8_t& byte) {
+    // A budget already below the threshold was spent by an earlier wait for
+    // the same reply: the rest of that reply is not awaited, only a byte that
+    // is already there is taken.  Counting on would run the budget out and
+    // raise AbortFlag, ending the run where its step means to ask again.
+    if (state_.WaitBudget < kWaitThreshold && state_.WaitBudget != 0 && !state_.AbortFlag)
+        return RecvByte(byte);
     do {
         PumpTick();
         if (RecvByte(byte)) return true;
@@ -155,6 +168,12 @@ void IspLink::SyncLink() {
     int tries = 0;
     bool acknowledged = false;
     do {
+        // A late or garbled reply still on its way must not be taken for the
+        // acknowledge of the repeat.
+        if (tries > 0) {
+            WaitQuiet();
+            if (state_.AbortFlag) break;
+        }
         scrambler.scrambling = false;
         for (int i = 0; i < 3; ++i) SendPacket(ResyncPacket());
         scrambler.key += resyncIncrement_;
@@ -178,7 +197,13 @@ void IspLink::ExecCommand(const Bytes& command, bool longWait) {
         int tries = 0;
         bool acknowledged = false;
         do {
-            if (tries > 0) SyncLink();
+            if (tries > 0) {
+                // What the failed attempt still gets (a late "+", the rest of
+                // a garbled reply) must not answer the repeat.
+                WaitQuiet();
+                if (state_.AbortFlag) break;
+                SyncLink();
+            }
             ++tries;
             SendCommand(command);
             state_.WaitBudget = ackWait;

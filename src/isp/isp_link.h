@@ -34,8 +34,9 @@ class IspLink {
     LinkTrace& Trace() { return trace_; }
 
     // Keeps time: counts WaitBudget down by the elapsed time (50 to 180 ms per
-    // counting call) and raises AbortFlag when it runs out; lets the window
-    // process its messages on the calls that count nothing.
+    // counting call) and raises AbortFlag when it runs out, or at once when
+    // the port was lost; lets the window process its messages on the calls
+    // that count nothing.
     void PumpTick();
     // Polls the port once and delivers the oldest received byte, if any.
     bool RecvByte(uint8_t& byte);

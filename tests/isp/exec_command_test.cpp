@@ -92,7 +92,7 @@ TEST(ExecCommand, LongWaitLengthAndProgressFollowTheKind) {
     struct Case {
         ImageKind kind;
         bool longWait;
-        uint32_t minMs, maxMs;  // time from the command to the first resync
+        uint32_t minMs, maxMs;  // the acknowledge wait: from the command to the quiet wait
         int lastPercent;        // -100: no progress shown
     };
     const Case cases[] = {
@@ -102,6 +102,8 @@ TEST(ExecCommand, LongWaitLengthAndProgressFollowTheKind) {
         {ImageKind::Kind137351, true, 9800, 9980, 98},
         {ImageKind::Kind512K, true, 59800, 59980, 99},
     };
+    // Before the repeat's resync the line is given about a quiet second.
+    constexpr uint32_t kQuietMinMs = 1000, kQuietMaxMs = 1180;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.longWait);
         LinkFixture f(c.kind);
@@ -113,8 +115,8 @@ TEST(ExecCommand, LongWaitLengthAndProgressFollowTheKind) {
         };
         f.link.ExecCommand("k", c.longWait);
         ASSERT_GE(times.size(), 2u);
-        EXPECT_GE(times[1] - times[0], c.minMs);
-        EXPECT_LE(times[1] - times[0], c.maxMs);
+        EXPECT_GE(times[1] - times[0], c.minMs + kQuietMinMs);
+        EXPECT_LE(times[1] - times[0], c.maxMs + kQuietMaxMs);
         EXPECT_EQ(f.op.log.back().lastPercent, c.lastPercent);
     }
 }
@@ -132,6 +134,8 @@ TEST(ExecCommand, StopDuringTheWaitStillAsksOnce) {
     EXPECT_TRUE(f.state.StopRequest);
 }
 
+// Four attempts of about a second each, and before each repeat about a
+// second for the line to fall quiet.
 TEST(SyncLink, SilentDeviceGetsFourAttemptsOfAboutOneSecond) {
     LinkFixture f;
     const uint32_t key = 0xA5A5F00F;
@@ -147,8 +151,8 @@ TEST(SyncLink, SilentDeviceGetsFourAttemptsOfAboutOneSecond) {
         EXPECT_EQ(f.device.commands[i], Hex({kHandOver, int(k & 0xFF), int((k >> 8) & 0xFF),
                                              int((k >> 16) & 0xFF), int(k >> 24)}));
     }
-    EXPECT_GE(f.op.now, 4000u);
-    EXPECT_LE(f.op.now, 4800u);
+    EXPECT_GE(f.op.now, 4000u + 3000u);
+    EXPECT_LE(f.op.now, 4800u + 3 * 1180u);
     EXPECT_TRUE(f.state.scrambler.scrambling);
     EXPECT_FALSE(f.state.AbortFlag);
 }
@@ -156,13 +160,45 @@ TEST(SyncLink, SilentDeviceGetsFourAttemptsOfAboutOneSecond) {
 TEST(SyncLink, StopEndsTheAttemptsWithScramblingOn) {
     LinkFixture f;
     f.op.onPump = [&] {
-        if (f.op.now == 1500) f.state.RequestStop();  // during the second attempt
+        if (f.op.now == 2700) f.state.RequestStop();  // during the second attempt
     };
     f.link.SyncLink();
     EXPECT_EQ(f.device.CountCommands(kHandOver), 2);
-    EXPECT_EQ(f.op.now, 1500u);
+    EXPECT_EQ(f.op.now, 2700u);
     EXPECT_TRUE(f.state.scrambler.scrambling);
     EXPECT_TRUE(f.state.AbortFlag);
+}
+
+// What a failed attempt still brings (a "+" that comes too late, junk in
+// front of a reply) is let pass before the repeat, so that the repeat's own
+// acknowledges answer it and nothing is left over for the next command.
+TEST(ExecCommand, LateOrGarbledRepliesOfAFailedAttemptDoNotAnswerTheRepeat) {
+    struct Case {
+        const char* name;
+        Bytes firstReply;   // the first "k"'s reply, at once
+        uint32_t lateAtMs;  // a "+" of the first "k" coming this late (0: none)
+    };
+    const Case cases[] = {
+        {"late acknowledge", Bytes(), 1500},
+        {"noise in front of the acknowledge", Bytes("\xA5\x5A\x13\xE7+"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture f;
+        int erases = 0;
+        f.device.responder = [&](const ScriptedDevice::Exchange& e) {
+            if (static_cast<uint8_t>(e.command[0]) == kHandOver) return Bytes("+");
+            return ++erases == 1 ? c.firstReply : Bytes("+");
+        };
+        f.op.onPump = [&] {
+            if (c.lateAtMs != 0 && f.op.now == c.lateAtMs) f.device.Feed("+");
+        };
+        f.link.ExecCommand("k");
+        EXPECT_EQ(Opcodes(f.device), Bytes("k") + static_cast<char>(kHandOver) + "k");
+        EXPECT_TRUE(f.op.questions.empty());
+        EXPECT_EQ(f.device.Pending(), 0u);  // the repeat's "+" was the one taken
+        EXPECT_EQ(f.state.scrambler.key, f.device.scrambler.key);
+    }
 }
 
 TEST(SyncLink, AcknowledgedKeyScramblesTheFollowingCommands) {
@@ -206,6 +242,31 @@ TEST(WaitQuiet, ChatteringLineHoldsItUntilStopOrAMinutePasses) {
         EXPECT_EQ(f.state.WaitBudget, c.budgetAfter) << c.stopAt;
         EXPECT_EQ(f.state.StopRequest, c.stopAt != 0);
     }
+}
+
+// A line whose port went away: every wait ends at once as one that ran
+// out, so a command is tried once and the run ends where it stands.
+TEST(ExecCommand, ALostPortEndsTheCommandAtOnce) {
+    struct LostLine : ScriptedDevice {
+        bool lost = false;
+        bool Lost() const override { return lost; }
+    };
+    ScriptedOperator op;
+    LostLine line;
+    LinkState state;
+    LinkContext context;
+    context.ImageKind = ImageKind::Kind512K;
+    context.DeviceCode = 6;
+    IspLink link(op, line, state, context, std::string());
+    line.responder = [&](const ScriptedDevice::Exchange&) {
+        line.lost = true;
+        return Bytes();
+    };
+    link.ExecCommand("k", true);  // a 60 s acknowledge wait
+    EXPECT_EQ(line.commands.size(), 1u);
+    EXPECT_TRUE(state.AbortFlag);
+    EXPECT_LT(op.now, 1000u);
+    EXPECT_EQ(op.questions.size(), 1u);  // asked, as after a Stop; answered No
 }
 
 }  // namespace

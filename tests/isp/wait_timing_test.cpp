@@ -21,6 +21,23 @@ TEST(AwaitByte, StandardWaitEndsBelowThresholdWithoutAbort) {
     EXPECT_LE(f.op.now, 1180u);
 }
 
+// A reply read byte by byte within one budget: once a byte did not come,
+// the awaits of the rest return at once (a byte already there is still
+// taken), and however many there are they do not run the budget out.
+TEST(AwaitByte, AfterTheBudgetRanLowTheRestOfTheReplyIsNotAwaited) {
+    LinkFixture f;
+    f.link.ArmWait(1200);
+    uint8_t b = 0;
+    EXPECT_FALSE(f.link.AwaitByte(b));
+    const uint32_t spent = f.op.now;
+    for (int i = 0; i < 64; ++i) EXPECT_FALSE(f.link.AwaitByte(b));
+    EXPECT_EQ(f.op.now, spent);
+    EXPECT_FALSE(f.state.AbortFlag);
+    f.device.Feed("x");
+    ASSERT_TRUE(f.link.AwaitByte(b));
+    EXPECT_EQ(b, 'x');
+}
+
 TEST(AwaitByte, DeliversAByteThatArrivesDuringTheWait) {
     LinkFixture f;
     f.op.onPump = [&] {
