@@ -271,6 +271,7 @@ BootHost::Fate DeviceModel::CommandReceived(const Bytes& command) {
                 break;
             case FaultType::Delay:
                 if ((f.place == FaultPlace::Count && f.n == 0) || here) extraDelayMs_ += f.ms;
+                if (here) Note("fault: reply delayed by " + std::to_string(f.ms) + " ms");
                 break;
             case FaultType::DropTx:
                 if (here && f.place == FaultPlace::Command) dropReplyByte_ = true;
