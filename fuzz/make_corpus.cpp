@@ -187,10 +187,10 @@ class SimLine : public fuzz::CountedLine, public sim::BootHost {
   public:
     Bytes record;
 
-    // memory: the byte the device's memory holds at the start (0xFF: erased,
-    // so an erased program counts as the same).
-    SimLine(ImageKind kind, uint8_t device, bool greeted, char memory)
-        : memory_(ProgramLength(EffectiveKind(kind)), memory),
+    // memory: what the device's memory holds at the start, in image layout
+    // (all 0xFF: erased, so the erased program counts as the same).
+    SimLine(ImageKind kind, uint8_t device, bool greeted, const Bytes& memory)
+        : memory_(memory),
           moduleArea_(device == sim::kUpdatableDevice ? sim::kModuleAreaSize : 0, '\xFF'),
           options_(Options(kind, device)),
           loader_(options_, memory_, moduleArea_, sim::ProfileFor(device, 1).clockHz) {
@@ -272,8 +272,17 @@ class SimLine : public fuzz::CountedLine, public sim::BootHost {
     std::size_t readAt_ = 0;
 };
 
+// A device memory of the kind filled with fill, with a program header in it
+// when one is given.
+Bytes DeviceMemory(int kindIndex, char fill, const Bytes& header = Bytes()) {
+    const ImageKind kind = fuzz::kRunKinds[kindIndex];
+    Bytes memory(ProgramLength(kind), fill);
+    if (!header.empty()) PlaceHeader(memory, kind, header);
+    return memory;
+}
+
 void RunSeed(const std::string& name, int kindIndex, int deviceIndex, int firstStep, bool autoMode,
-             char memory = '\0') {
+             const Bytes& memory) {
     fuzz::RunSetup s;
     s.kindIndex = kindIndex;
     s.deviceIndex = deviceIndex;
@@ -303,15 +312,24 @@ void RunSeed(const std::string& name, int kindIndex, int deviceIndex, int firstS
 void RunSeeds() {
     // Kind index: 32K, 64K, 28K, 56K, 120K, 25408, 137351, 512K.
     // Device index: 4, 24, 21, 49, 14, 40, 1, 2, 6, 7, 12, 15, 44, 45, 57, 13.
-    RunSeed("28k_full", 2, 0, 0, true);
-    RunSeed("hexframe_28k_full", 2, 1, 0, true);
-    RunSeed("137351_full", 6, 0, 0, true);
-    RunSeed("32k_legacy_full", 0, 0, 0, true);
-    RunSeed("56k_speed_change", 3, 3, 0, true);
-    RunSeed("25408_from_version_check", 5, 6, 1, true);
-    RunSeed("25408_same", 5, 6, 1, true, '\xFF');
-    RunSeed("120k_declined", 4, 9, 0, false);
-    RunSeed("28k_program_phase", 2, 0, 2, true);
+    // The device memory holds zeros unless said otherwise: an unknown
+    // program, which the run replaces.
+    RunSeed("28k_full", 2, 0, 0, true, DeviceMemory(2, 0));
+    RunSeed("hexframe_28k_full", 2, 1, 0, true, DeviceMemory(2, 0));
+    RunSeed("137351_full", 6, 0, 0, true, DeviceMemory(6, 0));
+    RunSeed("32k_legacy_full", 0, 0, 0, true, DeviceMemory(0, 0));
+    RunSeed("56k_speed_change", 3, 3, 0, true, DeviceMemory(3, 0));
+    RunSeed("25408_from_version_check", 5, 6, 1, true, DeviceMemory(5, 0));
+    RunSeed("25408_same", 5, 6, 1, true, DeviceMemory(5, '\xFF'));
+    RunSeed("120k_declined", 4, 9, 0, false, DeviceMemory(4, 0));
+    RunSeed("28k_program_phase", 2, 0, 2, true, DeviceMemory(2, 0));
+    // Versions the version check decides on: the file holds 1.05 for device 4.
+    RunSeed("28k_device_older", 2, 0, 1, true,
+            DeviceMemory(2, 0, HeaderType3(4, "1.00 2007-01-01")));
+    RunSeed("28k_device_newer", 2, 0, 1, true,
+            DeviceMemory(2, 0, HeaderType3(4, "2.00 2010-01-01")));
+    RunSeed("28k_other_device", 2, 0, 1, true,
+            DeviceMemory(2, 0, HeaderType3(2, "1.05 2008-11-20")));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // a hang or a read outside the bytes.  The package is read from memory.
 //
 // A mutation that changes a link's data breaks its stored sum, and such a
-// link never loads; so half of the mutations are followed by setting every
-// link's stored sum right, which lets changed programs reach identification.
+// link never loads; so a quarter of the mutations are followed by setting
+// every link's stored sum right, which lets changed programs reach
+// identification.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,7 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned int seed) {
     size = LLVMFuzzerMutate(data, size, maxSize);
-    if (seed & 1) SetStoredSums(data, size);
+    if (seed % 4 == 0) SetStoredSums(data, size);
     return size;
 }
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env.packageBytes = std::make_shared<const Bytes>(reinterpret_cast<const char*>(data), size);
     env.markerFilePath = "/nonexistent/marker";
     fuzz::FuzzOperator op(size > 0 ? data[0] : 0);
-    PackageState& state = fuzz::ReusedPackageState();
+    PackageState& state = fuzz::ReusedLoadState();
     const LoadResult end = ReadFiles(state, env, op);
     if (state.ProgramIndex != 0) std::abort();
     if (end == LoadResult::Failed && state.Lver != kFileReadError) std::abort();

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env.packageBytes = std::make_shared<const Bytes>(BuildPackage({image}));
     env.markerFilePath = "/nonexistent/marker";
     fuzz::FuzzOperator op(data[1]);
-    PackageState& state = fuzz::ReusedPackageState();
+    PackageState& state = fuzz::ReusedLoadState();
     state.ProgramIndex = 1;
     const LoadResult r = OpenFile(state, env, op, "", 0);
     if (r == LoadResult::Failed || r == LoadResult::NoProgram) std::abort();
