@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "package/package_writer.h"
@@ -36,7 +39,7 @@ Station::Station(std::vector<std::string> simArgs, const Bytes& preload)
 }
 
 std::string Station::Delivery(const std::vector<Bytes>& programs, const std::string& program) {
-    static int count = 0;
+    static std::atomic<int> count{0};
     const std::string path = sim.Path("delivery" + std::to_string(++count));
     Bytes base;
     {
@@ -53,12 +56,123 @@ std::string Station::Delivery(const std::vector<Bytes>& programs, const std::str
     return path;
 }
 
+namespace {
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+IspProcess::IspProcess(IspProcess&& other) noexcept {
+    *this = std::move(other);
+}
+
+IspProcess& IspProcess::operator=(IspProcess&& other) noexcept {
+    if (this != &other) {
+        Kill();
+        pid_ = other.pid_;
+        fd_ = other.fd_;
+        start_ = other.start_;
+        ended_ = other.ended_;
+        status_ = other.status_;
+        out_ = std::move(other.out_);
+        other.pid_ = other.fd_ = -1;
+    }
+    return *this;
+}
+
+IspProcess::~IspProcess() {
+    Kill();
+}
+
+bool IspProcess::Poll(int waitMs) {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    ssize_t n = -1;  // nothing read
+    char buffer[4096];
+    if (::poll(&p, 1, waitMs) > 0) n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) out_.output.append(buffer, static_cast<std::size_t>(n));
+    if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    if (ended_ && n <= 0) {
+        Close(status_, true);
+        return false;
+    }
+    return true;
+}
+
+double IspProcess::Elapsed() const {
+    return Now() - start_;
+}
+
+bool IspProcess::AwaitOutput(const std::string& text, int limitSeconds) {
+    while (!out_.Has(text)) {
+        if (!Poll(100) || Now() - start_ > limitSeconds) return out_.Has(text);
+    }
+    return true;
+}
+
+IspOutcome IspProcess::Finish(int limitSeconds) {
+    while (Poll(100)) {
+        if (!ended_ && Now() - start_ > limitSeconds) return Kill();
+    }
+    return out_;
+}
+
+IspOutcome IspProcess::Kill() {
+    if (fd_ < 0) return out_;
+    if (!ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+        out_.killed = true;
+    }
+    Close(status_, !out_.killed);
+    return out_;
+}
+
+void IspProcess::Close(int status, bool ended) {
+    ::close(fd_);
+    fd_ = -1;
+    out_.seconds = Now() - start_;
+    out_.exited = ended && WIFEXITED(status);
+    out_.code = out_.exited ? WEXITSTATUS(status) : -1;
+    out_.signal = ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 IspOutcome Station::Run(const std::string& delivery, const std::vector<std::string>& args,
                         int limitSeconds, bool closedOutput) {
-    IspOutcome out;
+    return Start(delivery, args, closedOutput).Finish(limitSeconds);
+}
+
+IspProcess Station::Start(const std::string& delivery, const std::vector<std::string>& args,
+                          bool closedOutput) {
+    IspProcess run;
     int fds[2];
-    if (::pipe(fds) != 0) return out;
-    const auto start = std::chrono::steady_clock::now();
+    if (::pipe(fds) != 0) return run;
+    // Everything the child needs is made before the fork: other threads of
+    // the test may hold the allocator's lock at that moment.
+    std::vector<std::string> argv{delivery};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(&a[0]);
+    raw.push_back(nullptr);
+    const std::string portDir = "ISP_PORT_DIR=" + sim.Folder();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("ISP_PORT_DIR=", 0) != 0 &&
+            entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            env.push_back(*e);
+    }
+    static char platform[] = "QT_QPA_PLATFORM=offscreen";
+    static char asan[] = "ASAN_OPTIONS=detect_leaks=0";
+    env.push_back(platform);
+    env.push_back(asan);
+    env.push_back(const_cast<char*>(portDir.c_str()));
+    env.push_back(nullptr);
+
+    run.start_ = Now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[1], 1);
@@ -71,40 +185,23 @@ IspOutcome Station::Run(const std::string& delivery, const std::vector<std::stri
         ::signal(SIGPIPE, SIG_DFL);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ISP_PORT_DIR", sim.Folder().c_str(), 1);
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        std::vector<std::string> argv{delivery};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(&a[0]);
-        raw.push_back(nullptr);
-        ::execv(raw[0], raw.data());
+        ::execve(raw[0], raw.data(), env.data());
         ::_exit(127);
     }
     ::close(fds[1]);
-    const auto deadline = start + std::chrono::seconds(limitSeconds);
-    int status = 0;
-    bool ended = false;
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        ssize_t n = -1;  // nothing read
-        char buffer[4096];
-        if (::poll(&p, 1, 100) > 0) n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0) out.output.append(buffer, static_cast<std::size_t>(n));
-        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        if (ended && n <= 0) break;
-        if (!ended && std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-    }
-    ::close(fds[0]);
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.exited = ended && WIFEXITED(status);
-    out.code = out.exited ? WEXITSTATUS(status) : -1;
-    return out;
+    run.pid_ = pid;
+    run.fd_ = fds[0];
+    return run;
+}
+
+bool Station::PortFree() const {
+    const int fd = ::open(sim.Path(kStationPort).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int exclusive = 0;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive == 0;
+    ::close(fd);
+    return free;
 }
 
 Bytes Station::StopAndDump() {

@@ -17,9 +17,50 @@ struct IspOutcome {
     int code = -1;        // its exit code
     std::string output;   // standard output and standard error
     double seconds = 0;
+    bool killed = false;  // still running at the time limit: killed
+    int signal = 0;       // the signal that ended it by itself (a crash), else 0
 
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
     int Count(const std::string& text) const;
+};
+
+// An isp run started without waiting for its end, so that a test can watch
+// its log, act on the station meanwhile, or run several stations at once.
+class IspProcess {
+  public:
+    IspProcess() = default;
+    IspProcess(IspProcess&& other) noexcept;
+    IspProcess& operator=(IspProcess&& other) noexcept;
+    IspProcess(const IspProcess&) = delete;
+    IspProcess& operator=(const IspProcess&) = delete;
+    ~IspProcess();  // kills a run still going
+
+    // Takes what it has written (waiting up to waitMs for something) and
+    // notes its end; true while it runs or its output is still coming.
+    bool Poll(int waitMs);
+    // Polls until text appears in its output; false when it ended first or
+    // limitSeconds after its start passed.
+    bool AwaitOutput(const std::string& text, int limitSeconds);
+    // Polls until it has ended; kills it once limitSeconds have passed since
+    // its start.  Returns the outcome.
+    IspOutcome Finish(int limitSeconds);
+    // Kills it at once when still running (SIGKILL), then finishes.
+    IspOutcome Kill();
+    const IspOutcome& Outcome() const { return out_; }
+    // Seconds since it was started.
+    double Elapsed() const;
+    int Pid() const { return pid_; }
+
+  private:
+    friend class Station;
+    void Close(int status, bool ended);
+
+    int pid_ = -1;
+    int fd_ = -1;
+    double start_ = 0;
+    bool ended_ = false;
+    int status_ = 0;
+    IspOutcome out_;
 };
 
 class Station {
@@ -43,6 +84,14 @@ class Station {
     IspOutcome Run(const std::string& delivery,
                    const std::vector<std::string>& args = {"7", "FULLAUTO"}, int limitSeconds = 240,
                    bool closedOutput = false);
+    // Starts the same run and returns at once.
+    IspProcess Start(const std::string& delivery,
+                     const std::vector<std::string>& args = {"7", "FULLAUTO"},
+                     bool closedOutput = false);
+
+    // Whether another process can take the station's port at once: it opens,
+    // takes its flock and finds no exclusive mode left on it.
+    bool PortFree() const;
 
     // Stops the emulator and returns the memory it dumped.
     Bytes StopAndDump();
