@@ -153,8 +153,6 @@ class ReplyLine : public CountedLine {
 
     ReplyLine(const uint8_t* data, std::size_t size) : next_(data), end_(data + size) {}
 
-    int Writes() const { return writes_; }
-
     bool RSinit(uint16_t, char) override { return open_ = true; }
     void RSdone() override { open_ = false; }
     bool RSread(uint8_t& byte) override {
