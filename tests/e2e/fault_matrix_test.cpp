@@ -3,9 +3,9 @@
 // run, for every fault and phase and three memory kinds.  docs/faults.md
 // lists the matrix with its outcomes and bounds.
 //
-// One test is one memory kind under one fault; its phases run side by side,
-// each on a station (and port) of its own, so that the silent cases, which
-// wait out the tool's bounds, overlap.
+// One test is one memory kind under half of the faults, at every phase; its
+// cases run side by side, each on a station (and port) of its own, so that
+// the silent cases, which wait out the tool's bounds, overlap.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -249,10 +249,6 @@ bool BeforeTheErase(Phase phase) {
            phase == Phase::VersionRead;
 }
 
-// A run that ends early claims nothing; the memory is checked where it must
-// be untouched (the fault came before the erase) or must hold the program
-// (only the restart's reply was lost).
-
 int ExpectedCode(Expect e) {
     switch (e) {
         case Expect::Done:
@@ -285,16 +281,17 @@ struct CaseRun {
 };
 
 // A run that ended otherwise than the table says, but safely (by itself,
-// without a crash and without claiming success), runs once more, and the
-// second run must match.  Every run here hangs on 1.2 s waits, and on a busy
-// machine a pseudo-terminal can hold a byte for a second: a "?" that comes
-// too late means no ISP mode, a late acknowledge of "T" or F4 cannot be
-// repeated.  Such an end is a fault of the machine, not the one under test.
+// without a crash, without claiming success, its port free), runs once
+// more, and the second run must match.  Every run here depends on 1.2 s
+// waits, and on a busy machine a pseudo-terminal can hold a byte for a
+// second: a "?" that comes too late means no ISP mode, a late acknowledge of
+// "T" or F4 cannot be repeated.  Such an end is a fault of the machine, not
+// the one under test.
 bool SafeButUnexpected(const CaseRun& c) {
     const IspOutcome& out = c.out;
     return out.code != ExpectedCode(c.expect) && !out.killed && out.signal == 0 &&
            !out.Has("Sanitizer") && !out.Has("runtime error") &&
-           !out.Has("program successfully updated");
+           !out.Has("program successfully updated") && c.station->PortFree();
 }
 
 // Cases that wait out the tool's bounds go first, so that the quick ones
