@@ -187,8 +187,13 @@ int RunIsp(int argc, const char* const* argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal"))
+    if (platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal")) {
         qInstallMessageHandler(QuietMessages);
+        // Without a desktop nothing needs GLib's main loop, and Qt's own one
+        // costs less for each wait of a run: adding and removing the port's
+        // watch does not wake it.
+        setenv("QT_NO_GLIB", "1", 0);
+    }
     // The command line is read as given, before Qt takes out options of its own.
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     int qtArgc = argc;
@@ -233,6 +238,7 @@ int RunIsp(int argc, const char* const* argv) {
     const QString platformName = QGuiApplication::platformName();
     isp.headless =
         platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+    isp.window->Info1->SetDeferredRepaint(isp.headless);
     isp.Start();
     return isp.Exec();
 }

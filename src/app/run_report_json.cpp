@@ -37,6 +37,7 @@ QByteArray RunReportJson(const RunReport& report) {
     line.insert(QLatin1String("reason"), TextOrNull(report.reason));
     line.insert(QLatin1String("blocks_written"), static_cast<qint64>(report.blocksWritten));
     line.insert(QLatin1String("phases_ms"), phases);
+    line.insert(QLatin1String("prescribed_waits_ms"), static_cast<qint64>(report.prescribedWaitMs));
     return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
 

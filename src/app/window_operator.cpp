@@ -11,10 +11,15 @@ namespace isp {
 
 namespace {
 
-// How long one idle pump waits for a byte or a window event.  Each wake-up
+// How long a pump without a port waits for a window event.  Each wake-up
 // costs about the same CPU time whatever the pump does, so the wait sets the
-// idle cost; a byte or an event ends it at once, so it adds no latency.
+// idle cost; an event ends it at once, so it adds no latency.
 constexpr int kPumpWaitMs = 5;
+// How often a pump that waits for the port gives the window a pass.  In
+// between it only polls the port: a byte then costs one call instead of a
+// pass through the event loop, and the window still answers a click or
+// shows a change within this time.
+constexpr uint32_t kWindowPassMs = 10;
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -81,34 +86,25 @@ ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {
     return answer;
 }
 
-void WindowOperator::WatchFd(int fd) {
-    if (fd == notifierFd_) {
-        if (notifier_) notifier_->setEnabled(true);
-        return;
-    }
-    notifier_.reset();
-    notifierFd_ = fd;
-    if (fd >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        // Its activation only needs to wake the event loop below.
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {});
-    }
-}
-
 void WindowOperator::ProcessMessages(int wakeFd) {
-    if (wakeFd >= 0 && platform::WaitReadable(wakeFd, 0)) {
-        // A byte is waiting: the window's pending work only, no wait.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (wakeFd < 0) {
+        // Nothing to wait for but the window: sleep in its event loop until
+        // an event comes or the timer ends the wait.
+        pumpTimer_.start(kPumpWaitMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return;
     }
-    WatchFd(wakeFd);
-    // Handles the pending events, then sleeps until a byte arrives, a window
-    // event comes, or the timer ends the wait.  One timer serves every pass.
-    pumpTimer_.start(kPumpWaitMs);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // The port may close before the next pass; a notifier left watching a
-    // closed descriptor makes the event loop complain about it.
-    if (notifier_) notifier_->setEnabled(false);
+    // Waiting for the port: the window's pending work when its pass is due,
+    // then a plain poll of the port until the next pass.  A byte ends the
+    // poll at once and costs one call, not a pass through the event loop.
+    uint32_t sincePass = platform::TickCount() - lastWindowPass_;
+    if (!windowPassed_ || sincePass >= kWindowPassMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        lastWindowPass_ = platform::TickCount();
+        windowPassed_ = true;
+        sincePass = 0;
+    }
+    platform::WaitReadable(wakeFd, static_cast<int>(kWindowPassMs - sincePass));
 }
 
 uint32_t WindowOperator::TickCount() {

@@ -3,7 +3,6 @@
 // the choice dialogs, the message pump and the clock.
 #pragma once
 
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -42,17 +41,16 @@ class WindowOperator : public Operator {
     void FinishLog();
 
   private:
-    void WatchFd(int fd);
-
     ShellState& state_;
     TispFORM& window_;
     TISP_CH* choice_ = nullptr;
     TISP_ADR* address_ = nullptr;
     std::FILE* mirror_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    int notifierFd_ = -1;
     // Bounds an idle pump's wait.
     QTimer pumpTimer_;
+    // When the window last had a pass of its own (operator clock, ms).
+    uint32_t lastWindowPass_ = 0;
+    bool windowPassed_ = false;
 };
 
 }  // namespace isp

@@ -45,6 +45,10 @@ IspLink::~IspLink() {
 // handle that is always readable.
 int IspLink::WakeHandle() {
     if (state_.RxReadIndex == state_.RxWriteIndex) return line_.WaitHandle();
+    return ReadyHandle();
+}
+
+int IspLink::ReadyHandle() {
     if (readyPipe_[0] < 0) {
         if (::pipe(readyPipe_) != 0) return -1;
         for (int fd : readyPipe_) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -54,7 +58,7 @@ int IspLink::WakeHandle() {
     return readyPipe_[0];
 }
 
-void IspLink::PumpTick() {
+void IspLink::PumpTick(bool waitForByte) {
     // A port that went away will not answer: every wait ends now, as one
     // that ran out, and the run ends where it stands.
     if (line_.Lost() && !state_.AbortFlag) {
@@ -67,15 +71,22 @@ void IspLink::PumpTick() {
     if (elapsed > kMaxCountedMs) elapsed = kMaxCountedMs;
     if (elapsed < kMinCountedMs) {
         // Time keeps gathering for a later call; this one serves the window.
-        op_.ProcessMessages(WakeHandle());
+        op_.ProcessMessages(waitForByte ? WakeHandle() : ReadyHandle());
         return;
     }
     if (state_.WaitBudget != 0) {
+        // A budget other than the one the last count left was set since.
+        if (state_.WaitBudget != budgetLeft_) budgetArmed_ = state_.WaitBudget;
+        const uint32_t before = state_.WaitBudget;
         state_.WaitBudget = state_.WaitBudget > elapsed ? state_.WaitBudget - elapsed : 0;
         if (state_.WaitBudget == 0) {
             state_.WaitBudget = 1;
             state_.AbortFlag = true;
         }
+        // Running below the threshold ends the wait: all of it was given.
+        if (before >= kWaitThreshold && state_.WaitBudget < kWaitThreshold)
+            prescribedWaitMs_ += budgetArmed_ - state_.WaitBudget;
+        budgetLeft_ = state_.WaitBudget;
     }
     state_.LastTick = now;
 }

@@ -36,8 +36,9 @@ class IspLink {
     // Keeps time: counts WaitBudget down by the elapsed time (50 to 180 ms per
     // counting call) and raises AbortFlag when it runs out, or at once when
     // the port was lost; lets the window process its messages on the calls
-    // that count nothing.
-    void PumpTick();
+    // that count nothing.  Without waitForByte such a call does not wait in
+    // the window's pass for a byte, for loops that count passes, not time.
+    void PumpTick(bool waitForByte = true);
     // Polls the port once and delivers the oldest received byte, if any.
     bool RecvByte(uint8_t& byte);
     // The standard one-byte wait within the armed WaitBudget: ends on a byte,
@@ -61,11 +62,19 @@ class IspLink {
     // Waits until nothing has arrived for about one second, or AbortFlag.
     void WaitQuiet();
 
+    // The time the run spent in waits it is given rather than in waits for
+    // the device: pauses, settling times, and budgets that ran out (counted
+    // the way the budget counts them).  A benchmark compares the run's time
+    // with what the line, the device and these waits needed.
+    uint64_t PrescribedWaitMs() const { return prescribedWaitMs_; }
+    void AddPrescribedWait(uint32_t ms) { prescribedWaitMs_ += ms; }
+
     // RecvByte calls of the drain after the retry question.
     static constexpr uint32_t kDrainCalls = 65536;
 
   private:
     int WakeHandle();
+    int ReadyHandle();
 
     Operator& op_;
     SerialLine& line_;
@@ -74,6 +83,9 @@ class IspLink {
     LinkTrace trace_;
     uint32_t resyncIncrement_;
     int readyPipe_[2] = {-1, -1};  // always readable: the pump must not sleep
+    uint64_t prescribedWaitMs_ = 0;
+    uint32_t budgetArmed_ = 0;  // WaitBudget as a step last set it
+    uint32_t budgetLeft_ = 0;   // WaitBudget as the last count left it
 };
 
 }  // namespace isp

@@ -122,6 +122,42 @@ LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
     return link;
 }
 
+// The package's bytes: in memory when the environment holds them, else the
+// carrier file; nullptr when the file cannot be opened.
+const PackageSource* OpenSource(const PackageEnvironment& env, std::optional<PackageFile>& file,
+                                std::optional<MemorySource>& memory) {
+    if (env.packageBytes) return &memory.emplace(*env.packageBytes);
+    file.emplace(env.executablePath);
+    return file->IsOpen() ? &*file : nullptr;
+}
+
+// The stored bytes of the package's programs of a known length, in chain
+// order, read in one pass over the chain.  Stops at the chain's end, at a
+// link that does not fit, and once kMostPrepared bytes are read.
+constexpr uint64_t kMostPrepared = 64u << 20;
+std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
+    std::optional<PackageFile> file;
+    std::optional<MemorySource> memory;
+    const PackageSource* source = OpenSource(env, file, memory);
+    std::vector<Bytes> programs;
+    if (source == nullptr) return programs;
+    const uint32_t mask = config::Settings().lengthMask;
+    uint64_t position = source->Size(), read = 0;
+    for (uint32_t k = 1; k <= 0xFFFF; ++k) {
+        uint8_t masked[4];
+        if (position < 4 || !source->ReadAt(position - 4, masked, 4)) break;
+        const uint32_t d = ReadLe32(masked) ^ mask;
+        if (d == 0 || d > position - 4) break;
+        position -= 4 + static_cast<uint64_t>(d);
+        if (KindFromLinkLength(d) == ImageKind::None) continue;
+        if ((read += d) > kMostPrepared) break;
+        Bytes stored(d, '\0');
+        if (!source->ReadAt(position, reinterpret_cast<uint8_t*>(&stored[0]), d)) break;
+        programs.push_back(std::move(stored));
+    }
+    return programs;
+}
+
 // The full path of the executable, as the label's owner reports it.
 std::string FullPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -202,13 +238,7 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
         // Bytes in memory stand in for the file; no file is opened then.
         std::optional<PackageFile> file;
         std::optional<MemorySource> memory;
-        const PackageSource* source = nullptr;
-        if (env.packageBytes) {
-            source = &memory.emplace(*env.packageBytes);
-        } else {
-            file.emplace(env.executablePath);
-            if (file->IsOpen()) source = &*file;
-        }
+        const PackageSource* source = OpenSource(env, file, memory);
         LinkLocation link;
         if (source != nullptr) link = FindLinkIn(*source, s.ProgramIndex);
         if (link.status == LinkStatus::EndOfChain) {
@@ -235,9 +265,7 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     }
 
     // The kind bounds the length to at most the image size plus the sum.
-    if (!failed)
-        failed = !DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
-                                    s.ProgramImage.data());
+    if (!failed) failed = !s.descrambled.Descramble(stored, s.ProgramImage.data());
     if (failed) {
         s.ProgramIndex = 0;
         s.Lver = kFileReadError;
@@ -254,6 +282,9 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
 }
 
 LoadResult ReadFiles(PackageState& s, const PackageEnvironment& env, Operator& op) {
+    // The walk and the loads after it take the programs from here.
+    s.descrambled.Clear();
+    s.descrambled.Prepare(StoredPrograms(env));
     s.ProgramList.clear();
     s.ProgramIndex = 0;
     LoadResult result;

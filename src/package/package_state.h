@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "package/descramble_cache.h"
 #include "package/image_kind.h"
 #include "package/program_identity.h"
 
@@ -36,6 +37,10 @@ struct PackageState {
     uint8_t ChosenDeviceCode = 0;  // last code chosen in the device dialog
     bool DeviceChosen = false;     // a device was chosen in the dialog during this process
     bool ManualDevice = false;     // the device came from the operator, not the program
+
+    // The package's programs descrambled by the last walk over the package,
+    // for the loads that follow it.
+    DescrambleCache descrambled;
 };
 
 }  // namespace isp

@@ -37,9 +37,9 @@ bool RestoreDefaultSettings(RunContext& rc) {
     bool found = false;
     for (int n = 0; n <= 8 && !found && !rc.Aborted(); ++n) {
         rc.line.RSinit(kDivisors[n % 3], 'N');
-        rc.line.RSclear(100);
+        rc.Settle(100);
         rc.link.SendPacket(Bytes("$029D\r\n"));
-        rc.line.RSclear(0);
+        rc.Settle(0);
         found = CollectDollarReply(rc, 1200, [](const Bytes& t) { return t == "$8295\r\n"; }) ==
                 "$8295\r\n";
     }
@@ -48,7 +48,7 @@ bool RestoreDefaultSettings(RunContext& rc) {
         for (int n = 0; n <= 2 && !restored && !rc.Aborted(); ++n) {
             rc.link.PumpTick();
             rc.link.SendPacket(Bytes("$0FFF009D\r\n"));
-            rc.line.RSclear(0);
+            rc.Settle(0);
             auto confirmed = [](const Bytes& t) {
                 return t.compare(0, 3, "$8F") == 0 && EndsWithCrLf(t);
             };

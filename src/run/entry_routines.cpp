@@ -104,10 +104,10 @@ void WakeAlternating(RunContext& rc, const Bytes& code) {
                 rc.run.SpeedWord = 0x3066;
                 rc.line.RSinit(kDivisor9600, 'N');
             }  // the last two tries stay where the fourth left the line
-            rc.line.RSclear(kSettleMs);
+            rc.Settle(kSettleMs);
             rc.link.SendPacket(kLeadIn + code + LowByteFirst(rc.run.SpeedWord));
         }
-        rc.line.RSclear(0);
+        rc.Settle(0);
         // A restart waits for the person at the device: without limit when
         // interactive, bounded when unattended.  The loop below then ends on
         // the AbortFlag that the exhausted budget raises, and the restart
@@ -134,7 +134,7 @@ void WakeBusCard(RunContext& rc, const BusCardParams& p) {
         bool ownNext = false, ownSent = false;
         const bool hasSubstitute = !p.substituteCommand.empty();
         rc.line.RSinit(kDivisor4800, 'E');
-        rc.line.RSclear(kSettleMs);
+        rc.Settle(kSettleMs);
 
         bool freshTry = true, sent = false, answered = false;
         uint8_t a = rc.run.ActiveCardAddress;
@@ -174,7 +174,7 @@ void WakeBusCard(RunContext& rc, const BusCardParams& p) {
         rc.run.ActiveCardAddress = a;
     }
     rc.line.RSinit(restart ? p.restartDivisor : p.bootDivisor, 'N');
-    rc.line.RSclear(0);
+    rc.Settle(0);
     // After a restart the wait is for the person at the card: no limit when
     // interactive, the longest operator wait when unattended.
     AwaitPrompt(rc, restart ? rc.UnlimitedBudget() : kPromptBudgetMs);
@@ -193,7 +193,7 @@ void WakeSpeedList(RunContext& rc, const Bytes& code, const SpeedListParams& p) 
     bool prompted = false;
     for (std::size_t k = 0; k < p.divisors.size() && !prompted && !rc.Aborted(); ++k) {
         rc.line.RSinit(p.divisors[k], 'N');
-        rc.line.RSclear(kSettleMs);
+        rc.Settle(kSettleMs);
         rc.run.SpeedWord = p.speedWords[k];
         rc.link.SendPacket(kLeadIn + code + HighByteFirst(rc.run.SpeedWord));
         rc.Flags().WaitBudget = kPromptBudgetMs;
@@ -211,7 +211,7 @@ void WakeKeyExchange(RunContext& rc, const KeyExchangeParams& p) {
         rc.line.RSinit(p.skipDivisor, 'N');
     } else {
         rc.line.RSinit(p.exchangeDivisor, 'N');
-        rc.line.RSclear(kSettleMs);
+        rc.Settle(kSettleMs);
 
         // The prompt of eight: only the last eight characters count.  A wait
         // without limit is for the person powering the device on; unattended
@@ -224,8 +224,7 @@ void WakeKeyExchange(RunContext& rc, const KeyExchangeParams& p) {
             }))
             return;
 
-        rc.line.RSclear(
-            static_cast<uint16_t>(kExchangeSettleMs + rc.op.Random(kExchangeSettleSpread)));
+        rc.Settle(static_cast<uint16_t>(kExchangeSettleMs + rc.op.Random(kExchangeSettleSpread)));
 
         // The challenge carries the current key, read as a signed number and
         // divided with truncation toward zero, under the fixed start key.
@@ -249,7 +248,7 @@ void WakeKeyExchange(RunContext& rc, const KeyExchangeParams& p) {
         for (int i = 0; i < 4; ++i) scrambler.key |= uint32_t{ByteAt(reply, 4 + i)} << (8 * i);
         rc.link.SendCommand(kEightPrompts);
     }
-    rc.line.RSclear(0);
+    rc.Settle(0);
     // A final wait without limit is a restart's: bounded when unattended.
     AwaitPrompt(rc, p.finalWaitUnlimited ? rc.UnlimitedBudget() : kPromptBudgetMs);
 }
@@ -259,11 +258,11 @@ void WakeOnce(RunContext& rc, const Bytes& code) {
     if (!restart) {
         rc.run.SpeedWord = 0xFFF3;
         rc.line.RSinit(kDivisor57600, 'N');
-        rc.line.RSclear(kSettleMs);
+        rc.Settle(kSettleMs);
         rc.link.SendPacket(kLeadIn + code + LowByteFirst(rc.run.SpeedWord));
     }
     rc.line.RSinit(restart ? kDivisor19200 : kDivisor57600, 'N');
-    rc.line.RSclear(0);
+    rc.Settle(0);
     // A restart waits for the person at the device: bounded when unattended.
     AwaitPrompt(rc, restart ? rc.UnlimitedBudget() : kPromptBudgetMs);
 }

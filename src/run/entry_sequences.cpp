@@ -22,7 +22,7 @@ uint32_t Budget(const RunContext& rc, uint32_t tableBudget) {
 
 void OpenAndSettle(RunContext& rc, uint16_t divisor) {
     rc.line.RSinit(divisor, 'N');
-    rc.line.RSclear(kSettleMs);
+    rc.Settle(kSettleMs);
 }
 
 // The wait of codes 19 and 56 after each code: the last byte delivered counts,
@@ -82,7 +82,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const InBootLoader& cell) {
 StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const PlainEntry& cell) {
     if (cell.speedWord) rc.run.SpeedWord = *cell.speedWord;
     rc.line.RSinit(cell.divisor, 'N');
-    if (cell.settle) rc.line.RSclear(kSettleMs);
+    if (cell.settle) rc.Settle(kSettleMs);
     switch (cell.send) {
         case SendForm::Nothing:
             break;
@@ -98,7 +98,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const PlainEntry& cell) 
     }
     // The device answers at the second speed where there is one.
     if (cell.answerDivisor != 0) rc.line.RSinit(cell.answerDivisor, 'N');
-    if (cell.drain) rc.line.RSclear(0);
+    if (cell.drain) rc.Settle(0);
     AwaitPrompt(rc, Budget(rc, cell.prompt));
     return StepEnd::Next;
 }
@@ -114,7 +114,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const SpeedStepping& cel
         OpenAndSettle(rc, d);
         rc.link.SendPacket(code + LowByteFirst(rc.run.SpeedWord));
         rc.line.RSinit(cell.answerDivisor, 'N');
-        rc.line.RSclear(0);
+        rc.Settle(0);
         rc.Flags().WaitBudget = kPromptBudgetMs;
         uint8_t b = 0;
         // A byte that comes once the budget is below 200 no longer counts,
@@ -150,7 +150,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const RequestAndAnswer& cell)
     }
     command += static_cast<char>(c);
     rc.link.SendPacket(command);
-    rc.line.RSclear(0);
+    rc.Settle(0);
     AwaitPrompt(rc, kPromptBudgetMs);
     return StepEnd::Next;
 }
@@ -159,14 +159,14 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const ModemPreamble& cel
     rc.run.SpeedWord = cell.speedWord;
     OpenAndSettle(rc, cell.divisor);
     rc.link.SendPacket("a");
-    rc.op.Sleep(cell.pauseMs);
+    rc.Pause(cell.pauseMs);
     rc.link.SendPacket("ate0\r");
-    rc.op.Sleep(cell.pauseMs);
+    rc.Pause(cell.pauseMs);
     rc.link.SendPacket("ate0\r");
-    rc.op.Sleep(cell.pauseMs);
-    rc.line.RSclear(1);  // the modem's "OK"
+    rc.Pause(cell.pauseMs);
+    rc.Settle(1);  // the modem's "OK"
     rc.link.SendPacket(code + LowByteFirst(rc.run.SpeedWord));
-    rc.line.RSclear(0);
+    rc.Settle(0);
     AwaitPrompt(rc, kPromptBudgetMs);
     return StepEnd::Next;
 }
@@ -178,13 +178,13 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const ThreeCodes& cell) 
         rc.run.SpeedWord = cell.speedWord;
         OpenAndSettle(rc, cell.divisor);
         rc.link.SendPacket(kLeadIn + code + LowByteFirst(rc.run.SpeedWord));
-        rc.line.RSclear(0);
+        rc.Settle(0);
         if (!AwaitLastByte(rc, b)) return StepEnd::EndRun;
         if (cell.second.empty()) return StepEnd::Next;  // one code only, answered or not
 
         if (b != kPrompt) {
             rc.link.SendPacket(kLeadIn + cell.second + LowByteFirst(rc.run.SpeedWord));
-            rc.line.RSclear(0);
+            rc.Settle(0);
             if (!AwaitLastByte(rc, b)) return StepEnd::EndRun;
             if (b == kPrompt) rc.package.ManualDevice = true;
         }
@@ -197,7 +197,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const ThreeCodes& cell) 
         } else {
             rc.line.RSinit(cell.restartDivisor, 'N');
         }
-        rc.line.RSclear(0);
+        rc.Settle(0);
         // After a restart the wait is for the person at the keypad: no limit
         // when interactive, bounded when unattended.
         if (AwaitPrompt(rc, restart ? rc.UnlimitedBudget() : kPromptBudgetMs))
@@ -210,7 +210,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const FramedModule& cell
     OpenAndSettle(rc, cell.divisor);
     if (cell.sendCode) rc.link.SendPacket(code);
     rc.Add("sent");
-    rc.line.RSclear(0);
+    rc.Settle(0);
     uint8_t last = 0;
     AwaitPrompt(rc, Budget(rc, cell.prompt), &last);
     rc.Add("recd = " + std::to_string(last) + " =");
@@ -222,10 +222,10 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const PacedCode& cell) {
     OpenAndSettle(rc, cell.divisor);
     // The device's firmware takes this code only a byte at a time.
     for (char c : kLeadIn + code + LowByteFirst(rc.run.SpeedWord)) {
-        rc.op.Sleep(cell.pauseMs);
+        rc.Pause(cell.pauseMs);
         rc.link.SendPacket(Bytes(1, c));
     }
-    rc.line.RSclear(0);
+    rc.Settle(0);
     AwaitPrompt(rc, kPromptBudgetMs);
     return StepEnd::Next;
 }
@@ -234,7 +234,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const CodeWithDevice& ce
     rc.run.SpeedWord = cell.speedWord;
     OpenAndSettle(rc, cell.divisor);
     rc.link.SendPacket(code + static_cast<char>(rc.DeviceCode()) + LowByteFirst(rc.run.SpeedWord));
-    rc.line.RSclear(0);
+    rc.Settle(0);
     AwaitPrompt(rc, kPromptBudgetMs);
     return StepEnd::Next;
 }
@@ -244,7 +244,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const CodeBurst& cell) {
     OpenAndSettle(rc, cell.divisor);
     rc.link.SendPacket(code);
     for (int i = 0; i < cell.repeats; ++i) {
-        rc.line.RSclear(cell.gapMs);
+        rc.Settle(cell.gapMs);
         rc.link.SendPacket(Bytes(1, '\xFF'));
     }
     return StepEnd::Next;
@@ -253,7 +253,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const CodeBurst& cell) {
 StepEnd RunEntryCell(RunContext& rc, const Bytes&, const GreetingAnswer& cell) {
     const Bytes& word = cell.values.greetingWord;
     rc.line.RSinit(cell.divisor, 'N');
-    rc.line.RSclear(kSettleMs);
+    rc.Settle(kSettleMs);
     // The greeting comes when the person at the panel runs its service
     // function: no limit when interactive, bounded when unattended (the
     // exhausted budget raises AbortFlag and ends the collection).
@@ -272,7 +272,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const GreetingAnswer& cell) {
     // Stopped or unanswered: no answer is built from a partial greeting.
     if (rc.Aborted()) return StepEnd::Next;
 
-    rc.op.Sleep(cell.pauseMs);
+    rc.Pause(cell.pauseMs);
     rc.link.SendPacket(AnswerGreeting(text, cell.values));
     WakeKeyExchange(rc, cell.then);
     return StepEnd::Next;

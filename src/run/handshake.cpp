@@ -33,7 +33,9 @@ Bytes Greet(RunContext& rc) {
     rc.Flags().WaitBudget = 1400;
     Bytes reply;
     for (int counter = 1; counter < 10;) {
-        rc.link.PumpTick();
+        // Once nine characters are there, the passes that confirm them
+        // count passes, not time: they do not wait for a byte.
+        rc.link.PumpTick(reply.size() != 9);
         uint8_t b = 0;
         if (rc.link.RecvByte(b) && reply.size() < kMaxShortString) reply += static_cast<char>(b);
         if (reply.size() == 9 || rc.Aborted() || rc.Flags().WaitBudget < 200) ++counter;
@@ -61,7 +63,7 @@ StepEnd FixedSpeedChange(RunContext& rc) {
     rc.link.ExecCommand(command);
     if (rc.Aborted()) return StepEnd::EndRun;
     rc.line.RSinit(divisor, 'N');
-    rc.line.RSclear(0);
+    rc.Settle(0);
     rc.Status("ok");
     return StepEnd::Next;
 }

@@ -121,7 +121,7 @@ Outcome Erase(RunContext& rc) {
     }
     if (rc.DeviceCode() == 49) {
         if (!Exec(rc, Bytes("\x1D\x12", 2))) return Outcome::EndRun;
-        rc.op.Sleep(175);
+        rc.Pause(175);
     }
     rc.link.SetTiming(kTimingErase);
     if (rc.Aborted() || !Exec(rc, Bytes(1, opcode::kErase), true)) return Outcome::EndRun;
@@ -183,7 +183,7 @@ Outcome WriteBlocks(RunContext& rc) {
     }
     if (rc.DeviceCode() == 49) {
         if (!Exec(rc, Bytes("\x1D\x00", 2))) return Outcome::EndRun;
-        rc.op.Sleep(800);
+        rc.Pause(800);
     }
     rc.Status("ok");
     return Outcome::Done;

@@ -44,9 +44,10 @@ void RunPasses(RunContext& rc) {
 
 // The facts known only at the end, and a reason for every early end that
 // no step named.
-void FinishReport(RunContext& rc) {
+void FinishReport(RunContext& rc, uint64_t waitsBefore) {
     RunReport& report = rc.report;
     report.LeavePhase(rc.op.TickCount());
+    report.prescribedWaitMs = rc.link.PrescribedWaitMs() - waitsBefore;
     report.port = rc.line.ChosenPort();
     if (report.result == 5 || report.result == 6 || !report.reason.empty()) return;
     RunPhase phase;
@@ -64,8 +65,9 @@ void Programowanie(RunContext& rc) {
     rc.report = RunReport{};
     rc.report.start = UtcTimestamp();
     rc.run.AfterModuleUpdate = false;
+    const uint64_t waitsBefore = rc.link.PrescribedWaitMs();
     RunPasses(rc);
-    FinishReport(rc);
+    FinishReport(rc, waitsBefore);
 }
 
 }  // namespace isp

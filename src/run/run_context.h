@@ -76,6 +76,17 @@ class RunContext {
     // The report times phase from now on.
     void Phase(RunPhase phase) { report.EnterPhase(phase, op.TickCount()); }
 
+    // A pause and a settling of the line (wait, then drop what came) that
+    // the run prescribes; both count as prescribed waits of the link.
+    void Pause(uint32_t ms) {
+        op.Sleep(ms);
+        link.AddPrescribedWait(ms);
+    }
+    void Settle(uint16_t ms) {
+        line.RSclear(ms);
+        link.AddPrescribedWait(ms);
+    }
+
     // The status word of the current log line, right-aligned in four columns.
     void Status(const std::string& text) { op.KwStatus(text, 4); }
     void Add(const std::string& text) { op.KwAdd(text); }

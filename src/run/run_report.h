@@ -56,6 +56,9 @@ struct RunReport {
     std::string reason;
     uint32_t blocksWritten = 0;  // "#" commands the device acknowledged
     std::array<uint32_t, kRunPhases> phaseMs{};
+    // Of the run's time, the waits it prescribes itself (pauses, settling,
+    // budgets that ran out): what no faster line or device would shorten.
+    uint64_t prescribedWaitMs = 0;
 
     // The run is in phase from now (milliseconds on the operator's clock) on;
     // the time since the last call goes to the phase it ended.  A phase

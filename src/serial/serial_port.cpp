@@ -191,21 +191,15 @@ void SerialPort::CheckHangup() {
 
 bool SerialPort::RSread(uint8_t& byte) {
     if (PortHandle == kInvalidHandle) return false;
-    int waiting = 0;
-    if (::ioctl(PortHandle, FIONREAD, &waiting) != 0) {
-        if (DeviceGone(errno)) DeviceLost();
-        return false;
-    }
-    if (waiting <= 0) {
-        CheckHangup();
-        return false;
-    }
-    ssize_t n = ::read(PortHandle, &byte, 1);
+    // The port is non-blocking: an empty queue reads as EAGAIN, which costs
+    // one call per look, as often as a run looks.
+    const ssize_t n = ::read(PortHandle, &byte, 1);
     if (n == 1) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n < 0 && DeviceGone(errno))
         DeviceLost();
     else
-        CheckHangup();
+        CheckHangup();  // a hung-up tty reads nothing
     return false;
 }
 
@@ -260,10 +254,12 @@ void SerialPort::RSflush() {
 
 void SerialPort::RSclear(uint16_t ms) {
     const uint16_t start = static_cast<uint16_t>(op_.TickCount());
-    uint16_t elapsed;
+    uint16_t elapsed = 0;
     do {
         uint8_t scratch;
-        if (!RSread(scratch)) op_.ProcessMessages(PortHandle);
+        // A clear whose time is up (ms = 0 always) does not wait in a pass
+        // of the window for bytes that are not there.
+        if (!RSread(scratch) && elapsed < ms) op_.ProcessMessages(PortHandle);
         elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
     } while (elapsed < ms);
 }

@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace isp {
 
@@ -48,7 +50,7 @@ void TKwStatus::KwClear() {
     QFontMetrics metrics(logFont_);
     grid_.Clear(width(), height(), metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height());
     bitmap_.fill(palette().color(QPalette::Button));
-    repaint();
+    Show(rect());
 }
 
 void TKwStatus::KwAdd(const std::string& text) {
@@ -66,13 +68,34 @@ void TKwStatus::KwProgress(int32_t position, int32_t total, int32_t minimumStep)
 void TKwStatus::Apply(const StatusGrid::Change& change) {
     if (!change.changed) return;
     EnsureBitmap();
+    // Only the lines drawn are shown again: most changes touch one line.
+    int top = grid_.LineCount() + 1, bottom = 0;
+    const auto touched = [&](int line) {
+        top = std::min(top, line);
+        bottom = std::max(bottom, line);
+    };
     for (int i = change.firstLine; i >= 1 && i <= change.lastLine; ++i) {
         DrawText(i, 0, grid_.Line(i));
+        touched(i);
     }
-    if (change.partLine) DrawText(change.partLine, change.partColumn, change.partText);
-    if (change.invertLine) InvertRight(change.invertLine, change.invertPercent);
+    if (change.partLine) {
+        DrawText(change.partLine, change.partColumn, change.partText);
+        touched(change.partLine);
+    }
+    if (change.invertLine) {
+        InvertRight(change.invertLine, change.invertPercent);
+        touched(change.invertLine);
+    }
     if (onTitle) onTitle(change.titleCaptionOnly, change.titleTail);
-    repaint();
+    const int lh = grid_.LineHeight();
+    if (top <= bottom) Show(QRect(0, (top - 1) * lh, width(), (bottom - top + 1) * lh));
+}
+
+void TKwStatus::Show(const QRect& area) {
+    if (deferredRepaint_)
+        update(area);
+    else
+        repaint(area);
 }
 
 void TKwStatus::DrawText(int line, int column, const std::string& text) {
@@ -106,12 +129,13 @@ void TKwStatus::InvertRight(int line, int percent) {
     }
 }
 
-void TKwStatus::paintEvent(QPaintEvent*) {
+void TKwStatus::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    const QRect area = event->rect();
     if (bitmap_.isNull()) {
-        painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.fillRect(area, palette().color(QPalette::Button));
     } else {
-        painter.drawImage(0, 0, bitmap_);
+        painter.drawImage(area, bitmap_, area);
     }
 }
 

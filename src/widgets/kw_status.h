@@ -30,6 +30,11 @@ class TKwStatus : public QWidget {
     StatusGrid& Grid() { return grid_; }
     const QImage& Bitmap() const { return bitmap_; }
 
+    // Without a screen nobody sees a repaint: changes are then shown by the
+    // next pass of the message loop, several at once, instead of each at
+    // once.  The bitmap is drawn at once either way.
+    void SetDeferredRepaint(bool deferred) { deferredRepaint_ = deferred; }
+
     // Receives the application title implied by each change: the text after
     // the caption, or captionOnly when the title is the caption alone.
     std::function<void(bool captionOnly, const std::string& tail)> onTitle;
@@ -42,10 +47,12 @@ class TKwStatus : public QWidget {
     void Apply(const StatusGrid::Change& change);
     void DrawText(int line, int column, const std::string& text);
     void InvertRight(int line, int percent);
+    void Show(const QRect& area);
 
     StatusGrid grid_;
     QImage bitmap_;
     QFont logFont_;
+    bool deferredRepaint_ = false;
 };
 
 // The log font: "Courier New" where installed, else the system's monospaced font.

@@ -148,5 +148,37 @@ TEST(PumpTick, PumpDoesNotSleepWhileTheRingHoldsBytes) {
     EXPECT_EQ(f.op.lastWakeFd, f.device.WaitHandle());  // empty ring: the port's own handle
 }
 
+// The link counts as prescribed only the waits whose budget ran out, by
+// the time the budget counted, and once per arming; a wait ended by a byte,
+// and one armed anew with a smaller budget, are counted by what they are.
+TEST(PrescribedWaits, CountOnlyBudgetsThatRanOut) {
+    struct Case {
+        const char* name;
+        uint32_t byteAt;  // 0: the line stays silent
+        uint32_t second;  // a second wait's budget, armed after the first; 0: none
+        uint32_t fromMs, toMs;
+    } cases[] = {
+        {"silent", 0, 0, 1000, 1180},
+        {"byte before the end", 700, 0, 0, 0},
+        {"two silent waits, the second smaller", 0, 400, 1000 + 200, 1180 + 380},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture f;
+        f.op.onPump = [&] {
+            if (c.byteAt != 0 && f.op.now == c.byteAt) f.device.Feed("+");
+        };
+        uint8_t b = 0;
+        f.link.ArmWait(1200);
+        f.link.AwaitByte(b);
+        if (c.second != 0) {
+            f.link.ArmWait(c.second);
+            f.link.AwaitByte(b);
+        }
+        EXPECT_GE(f.link.PrescribedWaitMs(), c.fromMs);
+        EXPECT_LE(f.link.PrescribedWaitMs(), c.toMs);
+    }
+}
+
 }  // namespace
 }  // namespace isp::test

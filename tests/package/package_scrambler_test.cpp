@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "package/descramble_cache.h"
 #include "package/image_kind.h"
 #include "package/sample_image.h"
 
@@ -71,6 +72,28 @@ TEST(PackageScrambler, ReadsAndWritesLittleEndian) {
     EXPECT_EQ(Le32(0x04030201), Bytes("\x01\x02\x03\x04", 4));
     const uint8_t bytes[] = {0xEF, 0xBE, 0xAD, 0xDE};
     EXPECT_EQ(ReadLe32(bytes), 0xDEADBEEFu);
+}
+
+// Programs prepared together (on threads: more than a megabyte in all) give
+// what a plain descramble gives, damaged ones included, and bytes that were
+// not prepared are still descrambled.
+TEST(DescrambleCache, GivesWhatAPlainDescrambleGives) {
+    std::vector<Bytes> stored;
+    for (ImageKind kind : kAllKinds)
+        stored.push_back(ScrambleProgram(FillerImage(kind, static_cast<uint32_t>(kind))));
+    stored.push_back(stored.back());
+    stored.back()[100] ^= 1;  // a damaged 512K program
+    DescrambleCache cache;
+    cache.Prepare(stored);
+    Bytes notPrepared = ScrambleProgram(FillerImage(ImageKind::Kind28K, 99));
+    stored.push_back(notPrepared);
+    for (const Bytes& s : stored) {
+        std::vector<uint8_t> expected(s.size() - 4), got(s.size() - 4, 0xEE);
+        const bool ok = DescrambleProgram(reinterpret_cast<const uint8_t*>(s.data()), s.size(),
+                                          expected.data());
+        EXPECT_EQ(cache.Descramble(s, got.data()), ok) << s.size();
+        EXPECT_EQ(got, expected) << s.size();
+    }
 }
 
 }  // namespace

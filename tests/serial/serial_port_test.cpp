@@ -373,7 +373,8 @@ TEST(SerialPortClock, ClearOnClosedPortRunsItsTimeAcrossTheTickWrap) {
         uint16_t ms;
         uint32_t minimum;
     };
-    const Case cases[] = {{1000, 100, 100}, {65530, 100, 100}, {0xFFFFFFF0u, 50, 50}, {7, 0, 1}};
+    // A plain drain (0 ms) takes what is there and does not wait for more.
+    const Case cases[] = {{1000, 100, 100}, {65530, 100, 100}, {0xFFFFFFF0u, 50, 50}, {7, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startTick);
         test::ScriptedOperator op;

@@ -49,7 +49,7 @@ TEST(SimProgram, SteppedEntryThenAWholeSessionAndTheDump) {
 }
 
 TEST(SimProgram, PowerCycleSignalAndWirePacing) {
-    SimProcess sim({"--device", "1", "--kind", "32K", "--wire"});
+    SimProcess sim({"--device", "1", "--kind", "32K", "--wire", "--stats", "@/stats.txt"});
     ASSERT_TRUE(sim.Ready());
     PtyLine line(sim.Link());
     line.SetSpeed(9600);
@@ -60,6 +60,13 @@ TEST(SimProgram, PowerCycleSignalAndWirePacing) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(c.Greet(), "ISP ready");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+    // The stats count both ways at 10 bit times of 9,600 (1,041 us a byte),
+    // and the boot loader's start as the device's own time.
+    ASSERT_TRUE(sim.Stop());
+    const std::string stats = sim.ReadFile("stats.txt");
+    EXPECT_NE(stats.find("rx_bytes 16\nrx_wire_us 16656\n"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("tx_bytes 10\ntx_wire_us 10410\n"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("device_us 30000\n"), std::string::npos) << stats;
 }
 
 // Code 40 with an old module over the real port: the payload pass, F4, the

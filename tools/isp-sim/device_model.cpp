@@ -134,6 +134,7 @@ void DeviceModel::Advance(uint64_t nowUs) {
 }
 
 void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs) {
+    deviceUs_ += delayUs;
     EmitAt(bytes, baud, parity, std::max(now_ + delayUs, lastEmitUs_));
 }
 
@@ -201,8 +202,9 @@ void DeviceModel::EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_
 void DeviceModel::Send(const Bytes& bytes, uint32_t busyUs, bool follows) {
     // The device works one thing at a time: its work starts once the previous
     // reply has been queued.
-    const uint64_t at = std::max(now_, lastEmitUs_) + (options_.wire ? busyUs : 0) +
-                        (follows ? 0 : extraDelayMs_ * kMs);
+    const uint64_t workUs = (options_.wire ? busyUs : 0) + (follows ? 0 : extraDelayMs_ * kMs);
+    deviceUs_ += workUs;
+    const uint64_t at = std::max(now_, lastEmitUs_) + workUs;
     if (noisePending_ && !follows) {
         noisePending_ = false;
         Note("fault: noise before the reply");
@@ -237,7 +239,12 @@ void DeviceModel::RestartBootLoader() {
     EnterFirmware();  // resets the boot loader and the firmware's listening
     EnterBoot(profile_.restartBaud, false);
     offering_ = true;
+    StartingBootLoader();
     After(kBootStartUs, [this] { OfferBootLoader(); });
+}
+
+void DeviceModel::StartingBootLoader() {
+    deviceUs_ += kBootStartUs;
 }
 
 void DeviceModel::OfferBootLoader() {
@@ -332,7 +339,9 @@ void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt) {
     offering_ = false;
     hexIn_.Reset();
     Note("boot loader at " + std::to_string(baud));
-    if (sendPrompt) After(kBootStartUs, [this] { Emit("?", speed_, 'N', 0); });
+    if (!sendPrompt) return;
+    StartingBootLoader();
+    After(kBootStartUs, [this] { Emit("?", speed_, 'N', 0); });
 }
 
 void DeviceModel::StartExchange(uint32_t baud) {
@@ -376,6 +385,7 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
         boot_.SetLinkKey(config::Settings().keyExchangeStartKey);
         SendQuestionMarks(static_cast<int>(options_.bootWindowMs * kMs / kRepeatUs) + 1);
     } else {
+        StartingBootLoader();
         After(kBootStartUs, [this] { Emit("?", profile_.restartBaud, 'N', 0); });
     }
     After(options_.bootWindowMs * kMs, [this] {

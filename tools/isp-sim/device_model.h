@@ -72,6 +72,10 @@ class DeviceModel : private BootHost {
     uint32_t CommandCount() const { return commands_; }
     uint32_t DefaultRestores() const { return defaultRestores_; }
     const BootLoader& Loader() const { return boot_; }
+    // The device's own time so far: starting its boot loader, working on
+    // commands (erase, block writes, blank check; with wire pacing only) and
+    // the delays before its firmware's answers.
+    uint64_t DeviceUs() const { return deviceUs_; }
 
   private:
     // BootHost
@@ -87,7 +91,8 @@ class DeviceModel : private BootHost {
     void After(uint64_t delayUs, std::function<void()> action);
     void EnterFirmware();
     void EnterBoot(uint32_t baud, bool sendPrompt);
-    void OfferBootLoader();  // "?" until the tool speaks
+    void StartingBootLoader();  // counts the boot loader's start time
+    void OfferBootLoader();     // "?" until the tool speaks
     void StartExchange(uint32_t baud);
     void FirmwareByte(uint8_t byte);
     void ExchangeByte(uint8_t byte);
@@ -122,6 +127,7 @@ class DeviceModel : private BootHost {
 
     std::deque<Emission> output_;
     uint64_t lastEmitUs_ = 0;
+    uint64_t deviceUs_ = 0;
     std::vector<std::string> notes_;
 
     Bytes heard_;            // recent firmware input

@@ -37,6 +37,16 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out);
 }
 
+// One "name value" line per figure, for benchmarks that compare the tool's
+// time with what the line and the device needed.
+std::string StatsText(const isp::sim::PtyServer& server, const isp::sim::DeviceModel& model) {
+    const auto& line = server.Stats();
+    return "rx_bytes " + std::to_string(line.rxBytes) + "\nrx_wire_us " +
+           std::to_string(line.rxWireUs) + "\ntx_bytes " + std::to_string(line.txBytes) +
+           "\ntx_wire_us " + std::to_string(line.txWireUs) + "\ndevice_us " +
+           std::to_string(model.DeviceUs()) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +105,10 @@ int main(int argc, char** argv) {
     server.Close();
     if (!options.dumpFile.empty() && !WriteFile(options.dumpFile, model.Memory())) {
         std::cerr << "isp-sim: cannot write the dump file " << options.dumpFile << "\n";
+        return 1;
+    }
+    if (!options.statsFile.empty() && !WriteFile(options.statsFile, StatsText(server, model))) {
+        std::cerr << "isp-sim: cannot write the stats file " << options.statsFile << "\n";
         return 1;
     }
     if (!options.moduleDumpFile.empty() && !WriteFile(options.moduleDumpFile, model.ModuleArea())) {

@@ -134,6 +134,8 @@ void PtyServer::WriteDue(uint64_t now) {
         }
         const auto written = static_cast<std::size_t>(n);
         trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
+        stats_.txBytes += written;
+        stats_.txWireUs += written * ByteTimeUs(baud);
         out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(written));
         lastOutUs_ = options_.wire ? at : now;
         if (written < count) return;
@@ -151,6 +153,8 @@ void PtyServer::ReadInput(uint64_t now) {
         sampledBaud_ = tool.baud;
         const Bytes data(buffer, static_cast<std::size_t>(n));
         trace_.Bytes(now - startUs_, "rx", tool.baud, tool.parity, data, false);
+        stats_.rxBytes += data.size();
+        stats_.rxWireUs += data.size() * ByteTimeUs(tool.baud);
         for (char c : data) {
             if (options_.wire) {
                 lastInUs_ = std::max(now, lastInUs_) + ByteTimeUs(tool.baud);
@@ -192,11 +196,16 @@ void PtyServer::Serve(int controlFd) {
             if (ReadLineSettings(master_, sample)) sampledBaud_ = sample.baud;
             due = std::min(due, now + kSpeedSampleUs);
         }
-        int timeoutMs = -1;
-        if (due != std::numeric_limits<uint64_t>::max())
-            timeoutMs = due <= now
-                            ? 0
-                            : static_cast<int>(std::min<uint64_t>((due - now + 999) / 1000, 1000));
+        // Waits to the microsecond: a paced byte that went out a millisecond
+        // late would add that to every exchange of a fast line.
+        timespec timeout{};
+        timespec* timeoutPointer = nullptr;
+        if (due != std::numeric_limits<uint64_t>::max()) {
+            const uint64_t waitUs = due <= now ? 0 : std::min<uint64_t>(due - now, 1000000);
+            timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
+            timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
+            timeoutPointer = &timeout;
+        }
 
         pollfd fds[2] = {{controlFd, POLLIN, 0}, {master_, 0, 0}};
         nfds_t count = 1;
@@ -214,7 +223,7 @@ void PtyServer::Serve(int controlFd) {
             }
             if (probe.revents & POLLIN) ReadInput(Now());
         }
-        if (poll(fds, count, timeoutMs) < 0) {
+        if (ppoll(fds, count, timeoutPointer, nullptr) < 0) {
             if (errno == EINTR) continue;
             return;
         }

@@ -35,6 +35,14 @@ class PtyServer {
 
     const std::string& SlavePath() const { return slavePath_; }
 
+    // What crossed the line: bytes each way and the time they took on it,
+    // ten bit times each at the speed they were sent with.
+    struct LineStats {
+        uint64_t rxBytes = 0, rxWireUs = 0;  // from the tool
+        uint64_t txBytes = 0, txWireUs = 0;  // to the tool
+    };
+    const LineStats& Stats() const { return stats_; }
+
   private:
     struct Pending {
         uint8_t byte;
@@ -67,7 +75,8 @@ class PtyServer {
     };
     std::deque<Incoming> in_;  // wire pacing: bytes still travelling to the device
     uint64_t lastInUs_ = 0;
-    uint32_t sampledBaud_ = 0;  // the tool's speed at the last look before input came
+    uint32_t sampledBaud_ = 0;
+    LineStats stats_;  // the tool's speed at the last look before input came
 };
 
 }  // namespace isp::sim

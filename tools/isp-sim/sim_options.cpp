@@ -248,6 +248,8 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
             if (!value(o.moduleDumpFile)) return false;
         } else if (arg == "--trace") {
             if (!value(o.traceFile)) return false;
+        } else if (arg == "--stats") {
+            if (!value(o.statsFile)) return false;
         } else if (arg == "--wire") {
             o.wire = true;
         } else if (arg == "--fault") {
@@ -329,7 +331,8 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
 
 std::string UsageText() {
     return "usage: isp-sim --device CODE --kind KIND --link PATH [--memory FILE] [--dump FILE]\n"
-           "               [--module-dump FILE] [--trace FILE] [--wire] [--fault SPEC]...\n"
+           "               [--module-dump FILE] [--trace FILE] [--stats FILE] [--wire]\n"
+           "               [--fault SPEC]...\n"
            "               [--module-version VER] [--updated-module-version VER]\n"
            "               [--firmware-speed BAUD] [--address N] [--answers-code 1|2|3]\n"
            "               [--clock 12|24] [--protected] [--option-registers HEX6]\n"

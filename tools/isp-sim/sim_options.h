@@ -46,6 +46,7 @@ struct SimOptions {
     std::string dumpFile;
     std::string moduleDumpFile;  // code 40: the module area
     std::string traceFile;
+    std::string statsFile;  // what crossed the line and the device's own time, at the end
     bool wire = false;
     std::vector<Fault> faults;
 

@@ -1,0 +1,71 @@
+#include "package/descramble_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "package/package_scrambler.h"
+
+namespace isp {
+
+namespace {
+
+// Below this much stored data in all, threads cost more than they save.
+constexpr std::size_t kThreadedBytes = 1u << 20;
+constexpr unsigned kMostThreads = 8;
+
+}  // namespace
+
+DescrambleCache::Entry DescrambleCache::Make(const Bytes& stored) {
+    Entry e;
+    e.stored = stored;
+    e.image.resize(stored.size() - 4);
+    e.sumMatches = DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                                     e.image.data());
+    return e;
+}
+
+const DescrambleCache::Entry* DescrambleCache::Find(const Bytes& stored) const {
+    for (const auto& e : entries_)
+        if (e->stored == stored) return e.get();
+    return nullptr;
+}
+
+bool DescrambleCache::Descramble(const Bytes& stored, uint8_t* image) {
+    if (stored.size() < 4) return false;
+    const Entry* e = Find(stored);
+    if (e == nullptr)
+        return DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                                 image);
+    std::memcpy(image, e->image.data(), e->image.size());
+    return e->sumMatches;
+}
+
+void DescrambleCache::Prepare(const std::vector<Bytes>& storedPrograms) {
+    std::vector<const Bytes*> work;
+    std::size_t total = 0;
+    for (const Bytes& stored : storedPrograms) {
+        if (stored.size() < 4 || Find(stored) != nullptr) continue;
+        work.push_back(&stored);
+        total += stored.size();
+    }
+    std::vector<std::shared_ptr<const Entry>> made(work.size());
+    unsigned threads = std::min<unsigned>(std::thread::hardware_concurrency(), kMostThreads);
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(work.size()));
+    if (total < kThreadedBytes || threads < 2) {
+        for (std::size_t i = 0; i < work.size(); ++i)
+            made[i] = std::make_shared<const Entry>(Make(*work[i]));
+    } else {
+        // Each thread takes every n-th program; the results keep their order.
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (std::size_t i = t; i < work.size(); i += threads)
+                    made[i] = std::make_shared<const Entry>(Make(*work[i]));
+            });
+        for (std::thread& th : pool) th.join();
+    }
+    entries_.insert(entries_.end(), made.begin(), made.end());
+}
+
+}  // namespace isp

@@ -1,0 +1,42 @@
+// Programs of the package already descrambled.  Descrambling is a serial
+// chain over every byte (a few milliseconds per 512 KiB), and a start-up
+// walks every program of the package and then loads the first one again;
+// the cache lets each stored program be descrambled once, and lets the walk
+// descramble all of them beforehand, several at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace isp {
+
+class DescrambleCache {
+  public:
+    // Descrambles stored (a program's stored bytes: data and sum) into image,
+    // which must hold stored.size() - 4 bytes, or copies what Prepare made
+    // of the same bytes.  True when the sum matches.
+    bool Descramble(const Bytes& stored, uint8_t* image);
+
+    // Descrambles all of them ahead of the loads that will ask for them,
+    // on several threads when there is enough work to share, and keeps the
+    // results until Clear.
+    void Prepare(const std::vector<Bytes>& storedPrograms);
+
+    void Clear() { entries_.clear(); }
+
+  private:
+    struct Entry {
+        Bytes stored;
+        std::vector<uint8_t> image;
+        bool sumMatches = false;
+    };
+    static Entry Make(const Bytes& stored);
+    const Entry* Find(const Bytes& stored) const;
+
+    std::vector<std::shared_ptr<const Entry>> entries_;
+};
+
+}  // namespace isp
