@@ -1,20 +1,28 @@
 // The package state of one input.  A new state allocates and clears a
 // 512 KiB program image, which costs more than a whole load, so every input
-// gets the same storage back, reset to what a new state holds.
+// gets the same storage back, reset to what a new or loaded state holds.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "package/package_state.h"
 
 namespace isp::fuzz {
 
-// Resets the one reused state to a copy of from (a new state by default);
-// the image is copied into the storage it already has.
-inline PackageState& ReusedPackageState(const PackageState* from = nullptr) {
-    static const PackageState blank;
+// Resets the one reused state to a copy of from, whose image is left empty,
+// with program (a loaded program's bytes) at the start of the image.  Only
+// the program's own bytes are copied: the rest of the image keeps what
+// earlier inputs left there, as a real process's image does, and no step
+// reads past the program.
+inline PackageState& ReusedPackageState(const PackageState& from,
+                                        const std::vector<uint8_t>& program) {
     static PackageState state;
-    state = from != nullptr ? *from : blank;
+    std::vector<uint8_t> image;
+    image.swap(state.ProgramImage);
+    state = from;
+    state.ProgramImage.swap(image);
+    std::copy(program.begin(), program.end(), state.ProgramImage.begin());
     return state;
 }
 

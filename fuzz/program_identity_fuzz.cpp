@@ -1,16 +1,16 @@
 // Feeds arbitrary program bytes through the header parse and the legacy
 // identification, and as a well-formed package, so that identification and
 // the device step see every kind of header.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "fuzz_operator.h"
 #include "fuzz_state.h"
 #include "package/package_reader.h"
-#include "package/package_writer.h"
 #include "package/program_identity.h"
+#include "patched_package.h"
 
 using namespace isp;
 
@@ -35,19 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (legacy.record.text.size() > 253) std::abort();
 
     // A whole program: the input is placed at a header place of the kind
-    // (and at the end, for the legacy check area).
-    const ImageKind kind = kKinds[data[0] % 8];
-    static Bytes image;  // its storage is kept from input to input
-    image.assign(ProgramLength(kind), '\0');
-    const Bytes body(reinterpret_cast<const char*>(data + 2), size - 2);
-    std::size_t offset = 0;
-    if (!HeaderOffset(kind, offset)) offset = image.size() - 192;
-    image.replace(offset, std::min(body.size(), image.size() - offset), body, 0,
-                  image.size() - offset);
+    // (and at the end, for the legacy check area) of a zero program, in a
+    // package kept per kind, and loaded by the real reader.
+    const int k = data[0] % 8;
+    static std::unique_ptr<fuzz::PatchedPackage> packages[8];
+    if (!packages[k]) {
+        std::size_t offset = 0;
+        if (!HeaderOffset(kKinds[k], offset)) offset = ProgramLength(kKinds[k]) - 192;
+        packages[k] = std::make_unique<fuzz::PatchedPackage>(kKinds[k], offset);
+    }
+    fuzz::PatchedPackage& package = *packages[k];
+    const std::size_t placed = package.Place(data + 2, size - 2);
 
     PackageEnvironment env;
     env.executablePath = "package";
-    env.packageBytes = std::make_shared<const Bytes>(BuildPackage({image}));
+    env.packageBytes = package.Carrier();
     env.markerFilePath = "/nonexistent/marker";
     fuzz::FuzzOperator op(data[1]);
     PackageState& state = fuzz::ReusedLoadState();
@@ -55,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LoadResult r = OpenFile(state, env, op, "", 0);
     if (r == LoadResult::Failed || r == LoadResult::NoProgram) std::abort();
     if (r == LoadResult::Loaded && state.Lver.empty()) std::abort();
+    // The loaded program holds the input where it was put.
+    if (std::memcmp(state.ProgramImage.data() + package.Offset(), data + 2, placed) != 0)
+        std::abort();
     return 0;
 }

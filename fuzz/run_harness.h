@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "fuzz_operator.h"
 #include "fuzz_state.h"
@@ -70,25 +71,37 @@ struct RunSetup {
 // The program a run of the set-up has loaded: erased memory (0xFF, so that
 // the programming phase writes few blocks) with a header naming the device,
 // and for the signed kinds its signature table, loaded by the real reader.
-// Built once per kind and device.
-inline const PackageState& LoadedProgram(ImageKind kind, uint8_t device) {
-    static std::map<std::pair<ImageKind, uint8_t>, std::unique_ptr<PackageState>> cache;
-    std::unique_ptr<PackageState>& slot = cache[{kind, device}];
-    if (slot) return *slot;
-    Bytes image(ProgramLength(kind), '\xFF');
-    PlaceHeader(image, kind, HeaderType3(device, "1.05 2008-11-20"));
-    if (KindHasSignatureTable(kind))
-        FillSignatureTable(kind, reinterpret_cast<uint8_t*>(&image[0]), image.size());
-    PackageEnvironment env;
-    env.executablePath = "run-replies";
-    env.packageBytes = std::make_shared<const Bytes>(BuildPackage({image}));
-    FuzzOperator op(device);  // the legacy kinds ask for the device
-    slot = std::make_unique<PackageState>();
-    slot->ProgramIndex = 1;
-    if (OpenFile(*slot, env, op, "", 0) != LoadResult::Loaded) std::abort();
-    slot->DeviceCode = device;
-    return *slot;
-}
+// Built once per kind and device; the state keeps an empty image and the
+// program's bytes are kept beside it (see ReusedPackageState).
+struct LoadedProgram {
+    PackageState state;
+    std::vector<uint8_t> program;
+
+    // The one reused state, reset to this program as loaded.
+    PackageState& Reused() const { return ReusedPackageState(state, program); }
+
+    static const LoadedProgram& For(ImageKind kind, uint8_t device) {
+        static std::map<std::pair<ImageKind, uint8_t>, std::unique_ptr<LoadedProgram>> cache;
+        std::unique_ptr<LoadedProgram>& slot = cache[{kind, device}];
+        if (slot) return *slot;
+        Bytes image(ProgramLength(kind), '\xFF');
+        PlaceHeader(image, kind, HeaderType3(device, "1.05 2008-11-20"));
+        if (KindHasSignatureTable(kind))
+            FillSignatureTable(kind, reinterpret_cast<uint8_t*>(&image[0]), image.size());
+        PackageEnvironment env;
+        env.executablePath = "run-replies";
+        env.packageBytes = std::make_shared<const Bytes>(BuildPackage({image}));
+        FuzzOperator op(device);  // the legacy kinds ask for the device
+        slot = std::make_unique<LoadedProgram>();
+        slot->state.ProgramIndex = 1;
+        if (OpenFile(slot->state, env, op, "", 0) != LoadResult::Loaded) std::abort();
+        slot->state.DeviceCode = device;
+        const auto& loaded = slot->state.ProgramImage;
+        slot->program.assign(loaded.begin(), loaded.begin() + image.size());
+        std::vector<uint8_t>().swap(slot->state.ProgramImage);
+        return *slot;
+    }
+};
 
 // A window that shows nothing; only the slow-mode box steers the run.
 class QuietWindow : public RunWindow {
@@ -151,13 +164,16 @@ class ReplyLine : public CountedLine {
   public:
     static constexpr int kMaxWrites = 4096;
 
-    ReplyLine(const uint8_t* data, std::size_t size) : next_(data), end_(data + size) {}
+    ReplyLine(const uint8_t* data, std::size_t size) : input_(data), end_(data + size) {}
 
     bool RSinit(uint16_t, char) override { return open_ = true; }
     void RSdone() override { open_ = false; }
-    bool RSread(uint8_t& byte) override {
-        if (readAt_ == pending_.size()) return false;
-        byte = static_cast<uint8_t>(pending_[readAt_++]);
+    // The link polls the line 65,536 times after every failed command, and
+    // most inputs end in one: this poll is kept to one comparison, without
+    // coverage or UBSan checks (it has no branch worth guiding on).
+    __attribute__((no_sanitize("coverage", "undefined"))) bool RSread(uint8_t& byte) override {
+        if (next_ == last_) return false;
+        byte = *next_++;
         ++bytesRead_;
         return true;
     }
@@ -167,7 +183,7 @@ class ReplyLine : public CountedLine {
         if (added_) Answer();
         added_ = false;
     }
-    void RSclear(uint16_t) override { readAt_ = pending_.size(); }
+    void RSclear(uint16_t) override { next_ = last_; }
     bool RSgetCTS() override { return false; }
     void RSsetDTR() override {}
     void RSclrDTR() override {}
@@ -179,24 +195,27 @@ class ReplyLine : public CountedLine {
     uint32_t BaudRate() const override { return open_ ? 115200 : 0; }
 
   private:
+    // The reply joins what is still unread of the earlier ones.
     void Answer() {
         if (++writes_ > kMaxWrites) return;
-        pending_.erase(0, readAt_);
-        readAt_ = 0;
+        pending_.erase(pending_.begin(), pending_.begin() + (next_ - pending_.data()));
         std::size_t n = 0;
         do {
-            if (next_ == end_) return;
-            n = *next_++;
-            const std::size_t take = std::min<std::size_t>(n, end_ - next_);
-            pending_.append(reinterpret_cast<const char*>(next_), take);
-            next_ += take;
+            if (input_ == end_) break;
+            n = *input_++;
+            const std::size_t take = std::min<std::size_t>(n, end_ - input_);
+            pending_.insert(pending_.end(), input_, input_ + take);
+            input_ += take;
         } while (n == 255);
+        next_ = pending_.data();
+        last_ = next_ + pending_.size();
     }
 
-    const uint8_t* next_;
+    const uint8_t* input_;  // the next reply of the input
     const uint8_t* end_;
-    Bytes pending_;
-    std::size_t readAt_ = 0;
+    std::vector<uint8_t> pending_;  // the replies the line holds; read up to next_
+    const uint8_t* next_ = nullptr;
+    const uint8_t* last_ = nullptr;
     bool added_ = false;
     bool open_ = true;
     int writes_ = 0;
@@ -217,7 +236,7 @@ struct RunBench {
 
     RunBench(const RunSetup& s, CountedLine& line)
         : op(s.Device(), line, linkState),
-          package(ReusedPackageState(&LoadedProgram(s.Kind(), s.Device()))),
+          package(LoadedProgram::For(s.Kind(), s.Device()).Reused()),
           window(s.slowMode),
           rc(op, line, linkState, package, env, session, run, window, std::string()) {
         env.executablePath = "run-replies";
