@@ -243,9 +243,14 @@ class Bench {
         std::vector<Child> runs;
         for (const Station& s : stations) runs.push_back(StartIsp(s));
         out.assign(static_cast<std::size_t>(n), Update{});
+        // Each run is waited for on its own thread, so that its end is seen
+        // when it comes, whatever the order the runs end in.
+        std::vector<std::thread> waiters;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            waiters.emplace_back([&, i] { out[i].run = Wait(runs[i]); });
+        for (std::thread& w : waiters) w.join();
         bool ok = true;
         for (std::size_t i = 0; i < stations.size(); ++i) {
-            out[i].run = Wait(runs[i]);
             StopSim(stations[i]);
             if (!Collect(stations[i], out[i])) {
                 std::printf("  %s station %zu: exit %d, see %s\n", k.kind, i + 1, out[i].run.code,

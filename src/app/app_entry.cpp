@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdlib>
+#include <future>
 
 #include "app/dialog_port_choice.h"
 #include "app/run_report_json.h"
@@ -196,12 +197,20 @@ int RunIsp(int argc, const char* const* argv) {
     }
     // The command line is read as given, before Qt takes out options of its own.
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
+    // The package's programs are descrambled while Qt and the window start;
+    // the walk over the package then finds them done.
+    std::future<DescrambleCache> descrambled = std::async(std::launch::async, [&environment] {
+        DescrambleCache cache;
+        cache.Prepare(StoredPrograms(environment));
+        return cache;
+    });
     int qtArgc = argc;
     std::vector<char*> qtArgv;
     for (int i = 0; i < argc; ++i) qtArgv.push_back(const_cast<char*>(argv[i]));
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     IspApplication isp(environment, stdout);
+    isp.package.descrambled = descrambled.get();
 
     // SIGTERM, SIGINT and SIGHUP ask the application to end, as closing the
     // session does: a run in progress goes on to its end, then the process
@@ -239,6 +248,7 @@ int RunIsp(int argc, const char* const* argv) {
     isp.headless =
         platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
     isp.window->Info1->SetDeferredRepaint(isp.headless);
+    isp.op->SetHeadless(isp.headless);
     isp.Start();
     return isp.Exec();
 }

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/clock.h"
 
@@ -15,11 +16,8 @@ namespace {
 // costs about the same CPU time whatever the pump does, so the wait sets the
 // idle cost; an event ends it at once, so it adds no latency.
 constexpr int kPumpWaitMs = 5;
-// How often a pump that waits for the port gives the window a pass.  In
-// between it only polls the port: a byte then costs one call instead of a
-// pass through the event loop, and the window still answers a click or
-// shows a change within this time.
-constexpr uint32_t kWindowPassMs = 10;
+// The longest single poll of the port between the window's passes.
+constexpr uint32_t kPollSliceMs = 10;
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -98,13 +96,16 @@ void WindowOperator::ProcessMessages(int wakeFd) {
     // then a plain poll of the port until the next pass.  A byte ends the
     // poll at once and costs one call, not a pass through the event loop.
     uint32_t sincePass = platform::TickCount() - lastWindowPass_;
-    if (!windowPassed_ || sincePass >= kWindowPassMs) {
+    if (!windowPassed_ || sincePass >= windowPassMs_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         lastWindowPass_ = platform::TickCount();
         windowPassed_ = true;
         sincePass = 0;
     }
-    platform::WaitReadable(wakeFd, static_cast<int>(kWindowPassMs - sincePass));
+    // The poll is cut into short slices so that a caller watching the clock
+    // (a clear of the line for so many ms) does not overrun its time.
+    platform::WaitReadable(wakeFd,
+                           static_cast<int>(std::min(windowPassMs_ - sincePass, kPollSliceMs)));
 }
 
 uint32_t WindowOperator::TickCount() {

@@ -37,6 +37,8 @@ class WindowOperator : public Operator {
         address_ = address;
     }
 
+    void SetHeadless(bool headless) { windowPassMs_ = headless ? 50 : 10; }
+
     // Writes out the log's current line; called when the program ends.
     void FinishLog();
 
@@ -48,6 +50,12 @@ class WindowOperator : public Operator {
     std::FILE* mirror_;
     // Bounds an idle pump's wait.
     QTimer pumpTimer_;
+    // How often a pump that waits for the port gives the window a pass.  In
+    // between it only polls the port: a byte then costs one call instead of
+    // a pass through the event loop, and the window still answers a click or
+    // shows a change within this time.  Without a screen only the request
+    // to end and the repaints nobody sees need a pass: it comes less often.
+    uint32_t windowPassMs_ = 10;
     // When the window last had a pass of its own (operator clock, ms).
     uint32_t lastWindowPass_ = 0;
     bool windowPassed_ = false;

@@ -16,12 +16,13 @@ constexpr unsigned kMostThreads = 8;
 
 }  // namespace
 
-DescrambleCache::Entry DescrambleCache::Make(const Bytes& stored) {
+DescrambleCache::Entry DescrambleCache::Make(Bytes stored) {
     Entry e;
-    e.stored = stored;
-    e.image.resize(stored.size() - 4);
-    e.sumMatches = DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
-                                     e.image.data());
+    e.stored = std::move(stored);
+    // Left uninitialised: every byte is written by the descramble.
+    e.image.reset(new uint8_t[e.stored.size() - 4]);
+    e.sumMatches = DescrambleProgram(reinterpret_cast<const uint8_t*>(e.stored.data()),
+                                     e.stored.size(), e.image.get());
     return e;
 }
 
@@ -37,14 +38,14 @@ bool DescrambleCache::Descramble(const Bytes& stored, uint8_t* image) {
     if (e == nullptr)
         return DescrambleProgram(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
                                  image);
-    std::memcpy(image, e->image.data(), e->image.size());
+    std::memcpy(image, e->image.get(), e->stored.size() - 4);
     return e->sumMatches;
 }
 
-void DescrambleCache::Prepare(const std::vector<Bytes>& storedPrograms) {
-    std::vector<const Bytes*> work;
+void DescrambleCache::Prepare(std::vector<Bytes> storedPrograms) {
+    std::vector<Bytes*> work;
     std::size_t total = 0;
-    for (const Bytes& stored : storedPrograms) {
+    for (Bytes& stored : storedPrograms) {
         if (stored.size() < 4 || Find(stored) != nullptr) continue;
         work.push_back(&stored);
         total += stored.size();
@@ -54,14 +55,14 @@ void DescrambleCache::Prepare(const std::vector<Bytes>& storedPrograms) {
     threads = std::min<unsigned>(threads, static_cast<unsigned>(work.size()));
     if (total < kThreadedBytes || threads < 2) {
         for (std::size_t i = 0; i < work.size(); ++i)
-            made[i] = std::make_shared<const Entry>(Make(*work[i]));
+            made[i] = std::make_shared<const Entry>(Make(std::move(*work[i])));
     } else {
         // Each thread takes every n-th program; the results keep their order.
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([&, t] {
                 for (std::size_t i = t; i < work.size(); i += threads)
-                    made[i] = std::make_shared<const Entry>(Make(*work[i]));
+                    made[i] = std::make_shared<const Entry>(Make(std::move(*work[i])));
             });
         for (std::thread& th : pool) th.join();
     }

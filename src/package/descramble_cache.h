@@ -22,18 +22,19 @@ class DescrambleCache {
 
     // Descrambles all of them ahead of the loads that will ask for them,
     // on several threads when there is enough work to share, and keeps the
-    // results until Clear.
-    void Prepare(const std::vector<Bytes>& storedPrograms);
+    // results until Clear.  Programs already kept are not done again.
+    void Prepare(std::vector<Bytes> storedPrograms);
 
     void Clear() { entries_.clear(); }
+    bool Empty() const { return entries_.empty(); }
 
   private:
     struct Entry {
         Bytes stored;
-        std::vector<uint8_t> image;
+        std::unique_ptr<uint8_t[]> image;  // stored.size() - 4 bytes
         bool sumMatches = false;
     };
-    static Entry Make(const Bytes& stored);
+    static Entry Make(Bytes stored);
     const Entry* Find(const Bytes& stored) const;
 
     std::vector<std::shared_ptr<const Entry>> entries_;

@@ -131,10 +131,10 @@ const PackageSource* OpenSource(const PackageEnvironment& env, std::optional<Pac
     return file->IsOpen() ? &*file : nullptr;
 }
 
-// The stored bytes of the package's programs of a known length, in chain
-// order, read in one pass over the chain.  Stops at the chain's end, at a
-// link that does not fit, and once kMostPrepared bytes are read.
 constexpr uint64_t kMostPrepared = 64u << 20;
+
+}  // namespace
+
 std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
     std::optional<PackageFile> file;
     std::optional<MemorySource> memory;
@@ -157,6 +157,8 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
     }
     return programs;
 }
+
+namespace {
 
 // The full path of the executable, as the label's owner reports it.
 std::string FullPath(const std::string& path) {
@@ -282,9 +284,9 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
 }
 
 LoadResult ReadFiles(PackageState& s, const PackageEnvironment& env, Operator& op) {
-    // The walk and the loads after it take the programs from here.
-    s.descrambled.Clear();
-    s.descrambled.Prepare(StoredPrograms(env));
+    // The walk and the loads after it take the programs from here; a
+    // process that prepared them while it started does not read them twice.
+    if (s.descrambled.Empty()) s.descrambled.Prepare(StoredPrograms(env));
     s.ProgramList.clear();
     s.ProgramIndex = 0;
     LoadResult result;

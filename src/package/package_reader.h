@@ -74,6 +74,12 @@ LoadResult OpenFile(PackageState& state, const PackageEnvironment& env, Operator
 // it (that link and all behind it are not listed).
 LoadResult ReadFiles(PackageState& state, const PackageEnvironment& env, Operator& op);
 
+// The stored bytes (data and sum) of the package's programs of a known
+// length, in chain order, read in one pass over the chain; it stops at the
+// chain's end, at a link that does not fit, and after 64 MiB.  For
+// DescrambleCache::Prepare ahead of ReadFiles.
+std::vector<Bytes> StoredPrograms(const PackageEnvironment& env);
+
 // Finding link k in a file of the given contents; exposed for tools and tests.
 enum class LinkStatus { Found, EndOfChain, ReadError };
 struct LinkLocation {

@@ -111,11 +111,26 @@ void TKwStatus::DrawText(int line, int column, const std::string& text) {
     painter.setFont(logFont_);
     painter.setPen(palette().color(QPalette::ButtonText));
     const int baseline = y + QFontMetrics(logFont_).ascent();
+    // A static text is placed by its top; this top puts its baseline where
+    // a plain drawText at the baseline would.
+    const qreal top = baseline - QFontMetricsF(logFont_).ascent();
+    if (glyphFont_ != logFont_) {
+        glyphReady_.reset();
+        glyphFont_ = logFont_;
+    }
     // One glyph per cell keeps the grid exact whatever the font's advances.
+    // Each character is laid out once and kept: laying out a glyph again
+    // for every change of a progress figure costs more than drawing it.
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        painter.drawText(QPoint((column + static_cast<int>(i)) * cw, baseline),
-                         QString(QChar(static_cast<unsigned char>(text[i]))));
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ' ') continue;
+        if (!glyphReady_[c]) {
+            glyphs_[c].setText(QString(QChar(c)));
+            glyphs_[c].setTextFormat(Qt::PlainText);
+            glyphs_[c].prepare(QTransform(), logFont_);
+            glyphReady_[c] = true;
+        }
+        painter.drawStaticText(QPointF((column + static_cast<int>(i)) * cw, top), glyphs_[c]);
     }
 }
 

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
+#include <array>
+#include <bitset>
 #include <functional>
 #include <string>
 
@@ -53,6 +56,10 @@ class TKwStatus : public QWidget {
     QImage bitmap_;
     QFont logFont_;
     bool deferredRepaint_ = false;
+    // The characters laid out in glyphFont_, by code.
+    std::array<QStaticText, 256> glyphs_;
+    std::bitset<256> glyphReady_;
+    QFont glyphFont_;
 };
 
 // The log font: "Courier New" where installed, else the system's monospaced font.
