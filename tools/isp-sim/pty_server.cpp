@@ -126,12 +126,16 @@ void PtyServer::WriteDue(uint64_t now) {
         }
         const ssize_t n = ::write(master_, wire.data(), wire.size());
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) return;  // full: try again on POLLOUT
+            if (errno == EAGAIN || errno == EINTR) {
+                writeBlocked_ = errno == EAGAIN;  // full: try again on POLLOUT
+                return;
+            }
             trace_.Note(now - startUs_, "write failed: bytes lost");
             out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
             slaveOpen_ = false;
             continue;
         }
+        writeBlocked_ = false;
         const auto written = static_cast<std::size_t>(n);
         trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
         stats_.txBytes += written;
@@ -184,7 +188,13 @@ void PtyServer::Serve(int controlFd) {
         WriteDue(now);
 
         uint64_t due = model_.NextDue();
-        if (!in_.empty()) due = std::min(due, in_.front().atUs);
+        // Bytes still travelling to the device are handed over together when
+        // the last of them has arrived, each with its own arrival time: the
+        // device acts on them as if woken for each, and the emulator wakes
+        // once per burst instead of once per byte.  A timer of the device
+        // that falls inside the burst wakes it earlier, and the bytes that
+        // arrived before it are handed over first.
+        if (!in_.empty()) due = std::min(due, in_.back().atUs);
         if (!out_.empty()) {
             uint64_t at = out_.front().atUs;
             if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(out_.front().baud);
@@ -210,7 +220,10 @@ void PtyServer::Serve(int controlFd) {
         pollfd fds[2] = {{controlFd, POLLIN, 0}, {master_, 0, 0}};
         nfds_t count = 1;
         if (slaveOpen_) {
-            fds[1].events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+            // Writable is asked for only when a write found the pty full: a
+            // pty is nearly always writable, and a byte that is not yet due
+            // would otherwise wake the loop without end.
+            fds[1].events = static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0));
             count = 2;
         } else {
             // A master without a slave reports POLLHUP at once; probe it

@@ -68,6 +68,7 @@ class PtyServer {
 
     std::deque<Pending> out_;  // bytes to the tool, each with its earliest time
     uint64_t lastOutUs_ = 0;
+    bool writeBlocked_ = false;  // the last write found the pty full
     struct Incoming {
         uint8_t byte;
         LineSettings tool;
