@@ -184,6 +184,7 @@ class ReplyLine : public CountedLine {
         added_ = false;
     }
     void RSclear(uint16_t) override { next_ = last_; }
+    bool Silent() const override { return next_ == last_; }
     bool RSgetCTS() override { return false; }
     void RSsetDTR() override {}
     void RSclrDTR() override {}

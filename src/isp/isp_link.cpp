@@ -242,7 +242,12 @@ void IspLink::ExecCommand(const Bytes& command, bool longWait) {
         }
         // Late replies of the failed attempts must not answer the next command.
         uint8_t discarded = 0;
-        for (uint32_t i = 0; i < kDrainCalls; ++i) RecvByte(discarded);
+        // Once nothing is kept and the line cannot deliver, the remaining
+        // calls would change nothing.
+        for (uint32_t i = 0; i < kDrainCalls; ++i) {
+            if (state_.RxReadIndex == state_.RxWriteIndex && line_.Silent()) break;
+            RecvByte(discarded);
+        }
         if (state_.AbortFlag) return;
     }
 }

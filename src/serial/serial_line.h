@@ -25,6 +25,9 @@ class SerialLine {
     // pseudo-terminal master) and has been closed; cleared when a port is
     // opened or closed on purpose.
     virtual bool Lost() const { return false; }
+    // No byte can arrive until the tool writes again.  A real port never
+    // promises that; a scripted line can, and lets a long drain end early.
+    virtual bool Silent() const { return false; }
     // Takes one waiting byte; never waits.
     virtual bool RSread(uint8_t& byte) = 0;
     // Writes all bytes at once.

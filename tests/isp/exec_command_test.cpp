@@ -64,20 +64,25 @@ TEST(ExecCommand, AnswerYesStartsANewCycleWithoutResync) {
 
 TEST(ExecCommand, DrainDiscardsLateRepliesBeforeTheNextCycle) {
     // The fourth refusal comes with a tail of stale bytes; without the drain
-    // the next cycle would take them for its answer.
-    LinkFixture f;
-    int restarts = 0;
-    f.device.responder = [&](const ScriptedDevice::Exchange& e) {
-        if (static_cast<uint8_t>(e.command[0]) == kHandOver) return Bytes("+");
-        ++restarts;
-        return Bytes(restarts < 4 ? "" : restarts == 4 ? "------" : "+");
-    };
-    f.op.answers = {true};
-    f.link.ExecCommand(Hex({kRestart}));
-    EXPECT_EQ(f.device.CountCommands(kRestart), 5);
-    EXPECT_EQ(f.device.CountCommands(kHandOver), 3);
-    EXPECT_EQ(f.op.questions.size(), 1u);
-    EXPECT_FALSE(f.state.AbortFlag);
+    // the next cycle would take them for its answer.  A line that promises
+    // silence ends the drain early, but only once the stale bytes are gone.
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        LinkFixture f;
+        f.device.silentWhenRead = silent;
+        int restarts = 0;
+        f.device.responder = [&](const ScriptedDevice::Exchange& e) {
+            if (static_cast<uint8_t>(e.command[0]) == kHandOver) return Bytes("+");
+            ++restarts;
+            return Bytes(restarts < 4 ? "" : restarts == 4 ? "------" : "+");
+        };
+        f.op.answers = {true};
+        f.link.ExecCommand(Hex({kRestart}));
+        EXPECT_EQ(f.device.CountCommands(kRestart), 5);
+        EXPECT_EQ(f.device.CountCommands(kHandOver), 3);
+        EXPECT_EQ(f.op.questions.size(), 1u);
+        EXPECT_FALSE(f.state.AbortFlag);
+    }
 }
 
 TEST(ExecCommand, AcknowledgedAtOnceSendsOnce) {

@@ -43,6 +43,9 @@ class ScriptedDevice : public SerialLine {
     bool hexFrames = false;
     // Makes bytes readable now, outside any exchange.
     void Feed(const Bytes& bytes);
+    // Promises silence once everything fed was read (bytes come only as
+    // answers to writes), as a scripted line may.
+    bool silentWhenRead = false;
     // The device side of the link scrambler (key handed over by C4).
     LinkScrambler scrambler;
 
@@ -67,6 +70,7 @@ class ScriptedDevice : public SerialLine {
     bool RSinit(uint16_t divisor, char parity) override;
     void RSdone() override { open = false; }
     bool RSread(uint8_t& byte) override;
+    bool Silent() const override { return silentWhenRead && Pending() == 0; }
     void RSwrite(const Bytes& data) override { OnWrite(data); }
     void RSadd(const Bytes& data) override { pendingAdd_ += data; }
     void RSflush() override;
