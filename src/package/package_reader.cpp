@@ -88,6 +88,26 @@ class MemorySource : public PackageSource {
     const Bytes& bytes_;
 };
 
+// One step back along the chain of links, from position (the end of the
+// link to take): its length goes to length and position to the start of
+// its data.
+enum class ChainStep { Link, End, Broken };
+ChainStep StepBack(const PackageSource& source, uint32_t mask, uint64_t& position,
+                   uint32_t& length) {
+    uint8_t masked[4];
+    length = 0;
+    if (position < 4 || !source.ReadAt(position - 4, masked, 4)) return ChainStep::Broken;
+    length = ReadLe32(masked) ^ mask;
+    // The terminator ends the chain wherever it is met: there are no links
+    // behind it, only the executable itself.
+    if (length == 0) return ChainStep::End;
+    // Each step moves strictly backwards and stays inside the file, so a
+    // crafted length can neither reach before the start nor loop.
+    if (length > position - 4) return ChainStep::Broken;
+    position -= 4 + static_cast<uint64_t>(length);
+    return ChainStep::Link;
+}
+
 LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
     LinkLocation link;
     if (k == 0) {
@@ -97,24 +117,19 @@ LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
     const uint32_t mask = config::Settings().lengthMask;
     uint64_t position = source.Size();
     for (uint32_t pass = 1; pass <= k; ++pass) {
-        uint8_t masked[4];
-        if (position < 4 || !source.ReadAt(position - 4, masked, 4)) return LinkLocation{};
-        const uint32_t d = ReadLe32(masked) ^ mask;
-        // The terminator ends the chain wherever it is met: there are no
-        // links behind it, only the executable itself.
-        if (d == 0) {
+        uint32_t d = 0;
+        const ChainStep step = StepBack(source, mask, position, d);
+        if (step == ChainStep::End) {
             link.status = LinkStatus::EndOfChain;
             return link;
         }
-        // Each step moves strictly backwards and stays inside the file, so a
-        // crafted length can neither reach before the start nor loop.  The
-        // length of link k is still reported: it decides the failed load's kind.
-        if (d > position - 4) {
+        // The length of a broken link k is still reported: it decides the
+        // failed load's kind.
+        if (step == ChainStep::Broken) {
             LinkLocation error;
             if (pass == k) error.length = d;
             return error;
         }
-        position -= 4 + static_cast<uint64_t>(d);
         link.length = d;
     }
     link.status = LinkStatus::Found;
@@ -143,12 +158,9 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
     if (source == nullptr) return programs;
     const uint32_t mask = config::Settings().lengthMask;
     uint64_t position = source->Size(), read = 0;
-    for (uint32_t k = 1; k <= 0xFFFF; ++k) {
-        uint8_t masked[4];
-        if (position < 4 || !source->ReadAt(position - 4, masked, 4)) break;
-        const uint32_t d = ReadLe32(masked) ^ mask;
-        if (d == 0 || d > position - 4) break;
-        position -= 4 + static_cast<uint64_t>(d);
+    uint32_t d = 0;
+    for (uint32_t k = 1; k <= 0xFFFF && StepBack(*source, mask, position, d) == ChainStep::Link;
+         ++k) {
         if (KindFromLinkLength(d) == ImageKind::None) continue;
         if ((read += d) > kMostPrepared) break;
         Bytes stored(d, '\0');
