@@ -151,7 +151,14 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
         return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
     }
     baud_ = 115200u / divisor;
-    ApplyLineSettings(fd, baud_, parity);  // a port whose settings fail still counts as open
+    // A port whose settings fail still counts as open, except at a speed this
+    // system cannot run at all: talking on at another speed would only look
+    // like a silent device.
+    if (ApplyLineSettings(fd, baud_, parity, lineIoctl_) == LineSetResult::SpeedUnavailable) {
+        lock_.Release();
+        ::close(fd);
+        return SpeedUnavailable(path, name);
+    }
     PortHandle = fd;
     openName_ = name;
     failure_.clear();
@@ -172,6 +179,16 @@ void SerialPort::RSdone() {
     lock_.Release();
     ::close(PortHandle);
     PortHandle = kInvalidHandle;
+}
+
+bool SerialPort::SpeedUnavailable(const std::string& path, const std::string& name) {
+    const std::string reason = "The " + PortLabel(path, name) + " cannot be set to " +
+                               std::to_string(baud_) +
+                               " baud: this system offers only the standard speeds";
+    // The run ends at its next wait, as on a lost port, and the log says why.
+    lost_ = true;
+    op_.KwAdd(reason);
+    return Fail(reason);
 }
 
 void SerialPort::DeviceLost() {
