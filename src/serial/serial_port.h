@@ -19,7 +19,8 @@ namespace isp::serial {
 
 // The sentence for the user when open(2) of the port `name` at `path` failed
 // with err: what is wrong and what to do.  group is the group that owns the
-// device file, for permission errors (empty when unknown).
+// device file, for permission errors: its name, or its number where no name
+// is known (empty when unknown).
 std::string OpenErrorText(int err, const std::string& path, const std::string& name,
                           const std::string& group);
 // The sentence for a port that another program holds; pid 0 and an empty
