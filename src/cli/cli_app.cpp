@@ -53,6 +53,8 @@ void CliApplication::ShowPrograms() {
 }
 
 int CliApplication::Run() {
+    // The port list is built once, at start-up, as the port dialog builds it.
+    port->KwInit();
     state.session = SessionState{};
     commandLine = ParseCommandLine(environment.arguments);
     state.session.PortGiven = commandLine.portGiven;

@@ -122,7 +122,9 @@ TEST(ChoosePortFromList, OptionsSwitchAPortThatDoesNotOpenIsRefused) {
         int chosen = -1;
         EXPECT_EQ(ChoosePortFromList(console, ports, slow, restart, chosen), c.confirmed)
             << console.said;
-        if (c.confirmed) EXPECT_EQ(chosen, c.chosen) << console.said;
+        if (c.confirmed) {
+            EXPECT_EQ(chosen, c.chosen) << console.said;
+        }
         EXPECT_EQ(slow, c.slow);
         EXPECT_EQ(restart, c.restart);
     }
