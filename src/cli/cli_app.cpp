@@ -15,7 +15,7 @@ CliApplication::CliApplication(PackageEnvironment env, Console& consoleIn, std::
     op->SetLine(line.get());
     progress = std::make_unique<TerminalProgress>(*op);
     op->SetProgress(progress.get());
-    coreOp = std::make_unique<UnattendedOperator>(*progress, nobodyAnswers);
+    coreOp = std::make_unique<UnattendedOperator>(*progress, unattended);
     host = std::make_unique<CliRunHost>(state, *op, console, *port, phase);
     run = std::make_unique<RunContext>(*coreOp, *line, state.link, package, environment,
                                        state.session, state.run, *host);
@@ -53,16 +53,17 @@ void CliApplication::ShowPrograms() {
 }
 
 int CliApplication::Run() {
+    // The port list is built once, at start-up, as the port dialog builds it.
+    port->KwInit();
     state.session = SessionState{};
     commandLine = ParseCommandLine(environment.arguments);
     state.session.PortGiven = commandLine.portGiven;
     state.session.PortNumber = commandLine.portNumber;
-    const bool unattended = commandLine.startRun && commandLine.unattended;
+    unattended = commandLine.startRun && commandLine.unattended;
     // An unattended command line asks nothing from the start: a device choice
-    // while the package is read counts as cancelled.  Without a terminal
-    // nobody can answer either.
+    // while the package is read counts as cancelled.
     if (unattended) state.session.AutoMode = true;
-    nobodyAnswers = unattended || !console.Interactive();
+    // Without a terminal nobody can answer or act: nothing may wait for ever.
     state.session.OperatorAbsent = !console.Interactive();
 
     ReadFiles(package, environment, *coreOp);

@@ -40,9 +40,9 @@ class CliApplication {
     PackageEnvironment environment;
     CommandLine commandLine;
     RunPhaseFlags phase;
-    // Questions count as No and choices as cancelled: unattended, or nobody
-    // at a terminal to answer them.
-    bool nobodyAnswers = false;
+    // An unattended run: questions count as No and choices as cancelled, as
+    // in the window program (without a terminal the console does the same).
+    bool unattended = false;
     Console& console;
     std::unique_ptr<CliOperator> op;
     std::unique_ptr<serial::SerialPort> port;

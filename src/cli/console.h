@@ -24,7 +24,8 @@ class Console {
     // Writes text to the terminal (standard error), never to the log.
     virtual void Say(const std::string& text) = 0;
     // Writes the prompt and reads one answer.  Keys typed before the prompt
-    // was shown do not answer it.
+    // was shown do not answer it.  Once the input has ended, every later
+    // question ends at once too.
     virtual Answer Ask(const std::string& prompt, std::string& line) = 0;
     // Stop keys (Ctrl+C) and requests to end (SIGTERM, SIGHUP) since the
     // last call.

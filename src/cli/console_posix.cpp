@@ -107,7 +107,8 @@ class PosixConsole : public Console {
 
     Answer Ask(const std::string& prompt, std::string& line) override {
         line.clear();
-        if (!interactive_) return Answer::End;
+        // After the end of input (Ctrl+D) nothing more is awaited.
+        if (!interactive_ || ended_) return Answer::End;
         // The answer is typed and seen as usual; keys typed earlier are dropped.
         if (haveTerminal_) {
             RestoreTerminal();
@@ -125,6 +126,7 @@ class PosixConsole : public Console {
             }
             if (n <= 0) {
                 answer = Answer::End;
+                ended_ = true;
                 break;
             }
             if (c == '\n') break;
@@ -151,6 +153,7 @@ class PosixConsole : public Console {
   private:
     bool interactive_ = false;
     bool haveTerminal_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace
