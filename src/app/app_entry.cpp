@@ -56,7 +56,7 @@ void IspApplication::SetProgrammingRun(ProgrammingRun run) {
 void IspApplication::RunAndReport() {
     // Only an unattended run gets the progress line: an operator watches the
     // window.
-    isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, "isp"));
+    isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, run->programName));
 }
 
 void IspApplication::Start() {

@@ -1,5 +1,8 @@
 #include "app/help_text.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace isp {
 
 namespace {
@@ -99,6 +102,20 @@ std::string HelpText(FrontEnd frontEnd) {
 
 std::string VersionText(FrontEnd frontEnd) {
     return std::string(Name(frontEnd)) + " " ISP_VERSION "\n";
+}
+
+bool AnswerHelpOrVersion(int argc, const char* const* argv, FrontEnd frontEnd) {
+    if (argc != 2) return false;
+    std::string answer;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        answer = HelpText(frontEnd);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        answer = VersionText(frontEnd);
+    } else {
+        return false;
+    }
+    std::fputs(answer.c_str(), stdout);
+    return true;
 }
 
 }  // namespace isp

@@ -16,4 +16,9 @@ enum class FrontEnd {
 std::string HelpText(FrontEnd frontEnd);
 std::string VersionText(FrontEnd frontEnd);
 
+// Answers the two exact command lines "--help" and "--version" on standard
+// output; false for every other command line, which keeps its meaning for
+// the run.
+bool AnswerHelpOrVersion(int argc, const char* const* argv, FrontEnd frontEnd);
+
 }  // namespace isp

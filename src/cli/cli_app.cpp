@@ -19,6 +19,7 @@ CliApplication::CliApplication(PackageEnvironment env, Console& consoleIn, std::
     host = std::make_unique<CliRunHost>(state, *op, console, *port, phase);
     run = std::make_unique<RunContext>(*coreOp, *line, state.link, package, environment,
                                        state.session, state.run, *host);
+    run->programName = "isp-cli";
 }
 
 CliApplication::~CliApplication() {
@@ -36,7 +37,7 @@ CliApplication::~CliApplication() {
 void CliApplication::RunAndReport() {
     // The console has no window to watch: the progress line shows whenever
     // standard error is a terminal.
-    isp::RunAndReport(*run, *progress, ProcessRunOutputs(true, "isp-cli"));
+    isp::RunAndReport(*run, *progress, ProcessRunOutputs(true, run->programName));
 }
 
 void CliApplication::ProgramCommand() {

@@ -46,14 +46,17 @@ bool CliOperator::AskOperator(const std::string& text, bool informationOnly) {
         if (!informationOnly) KwStatus(Abandoned() ? "No (abandoned)" : "No (no terminal)", 0);
         return false;
     }
+    // The log's current line (the versions before "Continue ?") is what the
+    // question is about: it goes out before the question.
+    grid_.Finish();
     if (progress_) progress_->Hide();
     if (informationOnly) {
         ShowInformation(console_, text);
-        console_.TakeStopSignals();  // a stop key here only closed the box
+        PromptAnswered();
         return false;
     }
     const bool yes = AskYesNo(console_, OneLine(text));
-    console_.TakeStopSignals();  // a stop key here answered No
+    PromptAnswered();
     return yes;
 }
 
@@ -63,9 +66,10 @@ ChoiceAnswer CliOperator::Choose(const ChoiceRequest& request) {
         KwStatus(Abandoned() ? "cancelled (abandoned)" : "cancelled (no terminal)", 0);
         return ChoiceAnswer{};
     }
+    grid_.Finish();
     if (progress_) progress_->Hide();
     ChoiceAnswer answer = ChooseFromList(console_, request);
-    console_.TakeStopSignals();  // a stop key here cancelled the choice
+    PromptAnswered();
     return answer;
 }
 
@@ -97,6 +101,11 @@ void CliOperator::TakeStopKeys() {
         stopPending_ = false;
         link_.RequestStop();
     }
+}
+
+void CliOperator::PromptAnswered() {
+    console_.TakeStopSignals();
+    stopPending_ = false;
 }
 
 void CliOperator::ProcessMessages(int wakeFd) {

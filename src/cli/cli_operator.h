@@ -43,6 +43,9 @@ class CliOperator : public Operator {
     void FinishLog() { grid_.Finish(); }
     // The stop keys that came so far, acted upon.
     void TakeStopKeys();
+    // A question or list was answered: a stop key that came at it answered
+    // it, and one that came before it is overtaken by the answer.
+    void PromptAnswered();
     // The write was abandoned by a second stop key.
     bool Abandoned() const { return line_ && line_->Abandoned(); }
     // Shows text on the terminal, off the progress line.

@@ -39,12 +39,13 @@ bool CliRunHost::ChoosePort(bool skipScan) {
         op_.KwStatus(state_.QuitRequested ? "cancelled" : "cancelled (no terminal)", 0);
         return false;
     }
+    op_.FinishLog();  // the log so far comes before the list
     std::vector<ListedPort> ports;
     for (int i = 1; i <= port_.PortCount; ++i)
         ports.push_back({port_.PortNames[i], port_.DevicePathOf(port_.PortNames[i]), available[i]});
     int chosen = 0;
     const bool confirmed = ChoosePortFromList(console_, ports, slowMode_, restart_, chosen);
-    console_.TakeStopSignals();  // a stop key here cancelled the choice
+    op_.PromptAnswered();
     if (!confirmed) return false;
     port_.SetChosenPort(chosen == 0 ? std::string() : port_.PortNames[chosen]);
     return true;

@@ -31,11 +31,26 @@ void OnStopSignal(int) {
     gStopSignals.fetch_add(1);
 }
 
+// The job has the terminal: a job in the background that changed it or read
+// from it would be stopped by the terminal (SIGTTOU, SIGTTIN).
+bool Foreground() {
+    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
 void RestoreTerminal() {
-    if (gTerminalChanged) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+    if (!gTerminalChanged) return;
+    // Putting the settings back is allowed from the background too: with
+    // SIGTTOU blocked the terminal does not stop the job for it.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &before);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void ApplyQuiet() {
+    if (!Foreground()) return;
     termios quiet = gSavedTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) gTerminalChanged = 1;
@@ -53,7 +68,11 @@ void OnStopJob(int) {
     const int saved = errno;
     RestoreTerminal();
     ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);  // stops here
     // Runs on here once the job continues.
     struct sigaction again {};
     again.sa_handler = OnStopJob;
@@ -101,14 +120,15 @@ class PosixConsole : public Console {
         gTerminalChanged = 0;
     }
 
-    bool Interactive() const override { return interactive_; }
+    // A job in the background cannot be answered at the terminal.
+    bool Interactive() const override { return interactive_ && Foreground(); }
 
     void Say(const std::string& text) override { platform::WriteStandardError(text + "\n"); }
 
     Answer Ask(const std::string& prompt, std::string& line) override {
         line.clear();
         // After the end of input (Ctrl+D) nothing more is awaited.
-        if (!interactive_ || ended_) return Answer::End;
+        if (!Interactive() || ended_) return Answer::End;
         // The answer is typed and seen as usual; keys typed earlier are dropped.
         if (haveTerminal_) {
             RestoreTerminal();

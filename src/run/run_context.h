@@ -45,6 +45,10 @@ class RunContext {
     LinkContext device;  // the link's view of the loaded program; see LoadedProgramChanged
     IspLink link;
 
+    // The program's name, at the start of the lines it writes to standard
+    // error.
+    std::string programName = "isp";
+
     // The erase/program phase was entered in this pass.
     bool ProgrammingBegun = false;
 

@@ -142,7 +142,7 @@ StepEnd SetUp(RunContext& rc) {
         rc.SetResult(2);
         std::string reason = rc.line.OpenFailureReason();
         if (reason.empty()) reason = "port " + rc.line.ChosenPort() + " did not open";
-        std::fprintf(stderr, "isp: %s\n", reason.c_str());
+        std::fprintf(stderr, "%s: %s\n", rc.programName.c_str(), reason.c_str());
         rc.window.QuitApplication();
         return rc.Fail("port did not open");
     }

@@ -91,6 +91,7 @@ StatusGrid::Change StatusGrid::Status(const std::string& text, int width) {
     }
     int keep = columns_ - static_cast<int>(s.size());
     SetLine(lineCount_, Line(lineCount_).substr(0, keep) + s);
+    currentEmitted_ = false;  // a line handed on early is handed on again, changed
 
     change.changed = true;
     if (lastPercent_ < 0) {
@@ -119,6 +120,7 @@ StatusGrid::Change StatusGrid::Progress(int32_t position, int32_t total, int32_t
     int keep = columns_ - static_cast<int>(s.size());
     std::string before = Line(lineCount_).substr(0, keep);
     SetLine(lineCount_, before + s);
+    currentEmitted_ = false;
 
     change.changed = true;
     change.firstLine = change.lastLine = lineCount_;

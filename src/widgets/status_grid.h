@@ -45,7 +45,9 @@ class StatusGrid {
     Change Progress(int32_t position, int32_t total, int32_t minimumStep);
 
     // Hands the current line to the finished-line sink (the end of the log's
-    // life); a later Add or Clear does the same for the line it ends.
+    // life, or a reader who must see it now); a later Add or Clear does the
+    // same for the line it ends.  A line changed after it was handed on is
+    // handed on again when it ends.
     void Finish();
 
     int Columns() const { return columns_; }

@@ -1,7 +1,7 @@
-// Starts the built isp, isp-pack and isp-sim with --help and --version and
-// checks that each answers on standard output with exit code 0, before any
-// window, device or file is touched, and that the words an operator looks
-// for are in the answer.
+// Starts the built isp, isp-cli, isp-pack and isp-sim with --help and
+// --version and checks that each answers on standard output with exit code
+// 0, before any window, device or file is touched, and that the words an
+// operator looks for are in the answer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,8 +38,10 @@ struct Program {
     const char* path;
 };
 
-const Program kPrograms[] = {
-    {"isp", ISP_EXECUTABLE}, {"isp-pack", ISP_PACK_EXECUTABLE}, {"isp-sim", ISP_SIM_EXECUTABLE}};
+const Program kPrograms[] = {{"isp", ISP_EXECUTABLE},
+                             {"isp-cli", ISP_CLI_EXECUTABLE},
+                             {"isp-pack", ISP_PACK_EXECUTABLE},
+                             {"isp-sim", ISP_SIM_EXECUTABLE}};
 
 TEST(HelpTest, VersionIsOneLineWithTheProjectVersion) {
     for (const Program& p : kPrograms) {
@@ -80,6 +82,13 @@ TEST(HelpTest, HelpShowsUsageAndTheWordsAnOperatorLooksFor) {
           "ISP_MARKER_FILE",
           "ISP_REPORT",
           "QT_QPA_PLATFORM"}},
+        {"isp-cli",
+         ISP_CLI_EXECUTABLE,
+         {"usage: isp-cli [PORT [MODE]] | isp-cli RST | isp-cli OVERWRITE | isp-cli --help | "
+          "isp-cli --version",
+          "without a window", "Ctrl+C", "1 to 256", "/dev/ttyUSB0", "FULLAUTODEFAULT ",
+          "  0  nothing was run", "  4  ", "  6  finished", "ISP_PORT_DIR", "ISP_TRACE",
+          "ISP_REPORT"}},
         {"isp-pack",
          ISP_PACK_EXECUTABLE,
          {"usage: isp-pack create", "list FILE", "extract FILE N", "resource", "sign",

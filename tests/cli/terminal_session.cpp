@@ -97,31 +97,38 @@ void TerminalSession::Poll(int waitMs) {
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
 }
 
-bool TerminalSession::Await(const std::string& text, const std::string& where, int limitSeconds) {
+bool TerminalSession::Await(const std::string& text, const std::string& where, std::size_t from,
+                            int limitSeconds) {
     const std::string& stream = where == "log" ? log : terminal;
     const double deadline = Now() + limitSeconds;
-    while (stream.find(text) == std::string::npos) {
+    while (stream.find(text, from) == std::string::npos) {
         if (Now() > deadline) return false;
         const bool endedBefore = ended_;
         Poll(20);
         // Once it has ended, only what it wrote before can still come.
         if (endedBefore && ended_) {
             Poll(0);
-            return stream.find(text) != std::string::npos;
+            return stream.find(text, from) != std::string::npos;
         }
     }
     return true;
 }
 
 bool TerminalSession::AwaitTerminal(const std::string& text, int limitSeconds) {
-    return Await(text, "terminal", limitSeconds);
+    return Await(text, "terminal", 0, limitSeconds);
+}
+
+bool TerminalSession::AwaitAfterTyping(const std::string& text, int limitSeconds) {
+    return Await(text, "terminal", typedAt_, limitSeconds);
 }
 
 bool TerminalSession::AwaitLog(const std::string& text, int limitSeconds) {
-    return Await(text, "log", limitSeconds);
+    return Await(text, "log", 0, limitSeconds);
 }
 
 void TerminalSession::Type(const std::string& keys) {
+    Poll(0);
+    typedAt_ = terminal.size();
     if (master_ >= 0 && ::write(master_, keys.data(), keys.size()) < 0) return;
 }
 

@@ -25,6 +25,9 @@ class TerminalSession {
     // false when the program ended first or limitSeconds passed from now.
     bool AwaitTerminal(const std::string& text, int limitSeconds);
     bool AwaitLog(const std::string& text, int limitSeconds);
+    // The same for a text that comes after the last keys typed, as the
+    // next prompt does: keys typed before a prompt is shown are dropped.
+    bool AwaitAfterTyping(const std::string& text, int limitSeconds);
     // Keys typed at the terminal ("\x03" is Ctrl+C, "\x04" Ctrl+D).
     void Type(const std::string& keys);
     void Signal(int signal) const;
@@ -39,7 +42,8 @@ class TerminalSession {
     std::string log;       // everything written to standard output so far
 
   private:
-    bool Await(const std::string& text, const std::string& where, int limitSeconds);
+    bool Await(const std::string& text, const std::string& where, std::size_t from,
+               int limitSeconds);
     // Reads what is there, waiting up to waitMs; notes the program's end.
     void Poll(int waitMs);
 
@@ -48,6 +52,7 @@ class TerminalSession {
     int logFd_ = -1;
     bool ended_ = false;
     int status_ = 0;
+    std::size_t typedAt_ = 0;  // the terminal's length when keys were last typed
 };
 
 }  // namespace isp::cli::test

@@ -138,9 +138,10 @@ TEST(Terminal, DeviceChoiceAsANumberedList) {
         }
         cli.Type("99\n");
         ASSERT_TRUE(cli.AwaitTerminal("99 is not in the list.", kLimit)) << cli.terminal;
+        ASSERT_TRUE(cli.AwaitAfterTyping("Choose device (1-", kLimit)) << cli.terminal;
         cli.Type(number[1].str() + "\n");
         // Every load of the program asks again, until the run asks to continue.
-        int answered = 1;
+        int answered = 2;  // the list's first prompt and the one asked again
         while (!cli.AwaitTerminal("Continue ? [y/N] ", 2) && cli.Running()) {
             if (Count(cli.terminal, "Choose device (1-") > answered) {
                 ++answered;
@@ -168,6 +169,7 @@ TEST(Terminal, BareCommandLineShowsTheProgramsAndThePortList) {
         EXPECT_NE(cli.terminal.find(line), std::string::npos) << line << "\n" << cli.terminal;
     cli.Type("2\n");
     ASSERT_TRUE(cli.AwaitTerminal("COM9 does not open", kLimit)) << cli.terminal;
+    ASSERT_TRUE(cli.AwaitAfterTyping("Port (0-2", kLimit)) << cli.terminal;
     cli.Type("1\n");
     ASSERT_TRUE(cli.AwaitTerminal("Continue ? [y/N] ", kLimit)) << cli.terminal;
     cli.Type("y\n");

@@ -196,6 +196,7 @@ struct WaitCase {
     bool unattended;
     uint32_t stopAtMs;  // 0: no Stop
     uint32_t endsAtMs;
+    bool operatorAbsent = false;  // a console with nobody at it
 };
 
 class EntryOperatorWaits : public ::testing::TestWithParam<WaitCase> {};
@@ -203,6 +204,7 @@ class EntryOperatorWaits : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(EntryOperatorWaits, EndAtTheirLimitOrOnStop) {
     const WaitCase& c = GetParam();
     EntryFixture f(c.code, c.restart, c.unattended);
+    f.session.OperatorAbsent = c.operatorAbsent;
     if (c.stopAtMs != 0) f.StopAt(c.stopAtMs);
     EXPECT_EQ(f.Enter(), StepEnd::Next);
     EXPECT_TRUE(f.linkState.AbortFlag);
@@ -233,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"Module63RestartUnattended", 63, true, true, 0, kLongestWait},
         WaitCase{"Gsm12RestartUnattended", 12, true, true, 0, kLongestWait},
         WaitCase{"Keypad21RestartUnattended", 21, true, true, 0, kLongestWait},
-        WaitCase{"Tester32RestartUnattended", 32, true, true, 0, kLongestWait}),
+        WaitCase{"Tester32RestartUnattended", 32, true, true, 0, kLongestWait},
+        // ... and so when nobody is at the console to act, though it asks.
+        WaitCase{"Panel4RestartNobodyAtTheConsole", 4, true, false, 0, kLongestWait, true},
+        WaitCase{"Lumo53GreetingNobodyAtTheConsole", 53, false, false, 0, kLongestWait, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryOperatorWaits, AGsmModuleAfterARestartListensOnceAt19200AndSendsNothing) {

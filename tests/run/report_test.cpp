@@ -15,6 +15,7 @@
 #include "boot_loader.h"
 #include "package/device_table.h"
 #include "package_file.h"
+#include "run/run_report_json.h"
 #include "run/run_steps.h"
 #include "run_fixture.h"
 
@@ -303,6 +304,31 @@ TEST(AppendWholeLine, AFailedWriteLeavesNothingBehind) {
 
     EXPECT_FALSE(AppendWholeLine(folder.Path("missing/report.jsonl"), "x", error));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// The report line: every key in alphabetical order, texts not learnt as
+// null, and the device's Latin-1 texts as valid JSON in UTF-8.
+TEST(RunReportJson, KeysInOrderNullsAndEscapedTexts) {
+    RunReport report;
+    report.start = "2026-12-15T06:23:49Z";
+    report.port = "COM7";
+    report.deviceCode = 13;
+    report.deviceVersion = std::string("1.04 \"a\\b\"\n\x01\xE9", 13);
+    report.result = 4;
+    report.reason = "stopped";
+    report.blocksWritten = 448;
+    report.phaseMs[static_cast<std::size_t>(RunPhase::Programming)] = 37369;
+    report.prescribedWaitMs = 100;
+    EXPECT_EQ(RunReportJson(report),
+              "{\"blocks_written\":448,\"device_code\":13,\"device_name\":null,"
+              "\"device_version\":\"1.04 \\\"a\\\\b\\\"\\n\\u0001\xC3\xA9\","
+              "\"file_version\":null,\"module_version\":null,"
+              "\"phases_ms\":{\"blank_check\":0,\"closing\":0,\"entry\":0,\"erase\":0,"
+              "\"handshake\":0,\"programming\":37369,\"verify\":0,\"version_check\":0},"
+              "\"port\":\"COM7\",\"prescribed_waits_ms\":100,\"reason\":\"stopped\",\"result\":4,"
+              "\"result_meaning\":\"" +
+                  std::string(ResultMeaning(4)) + "\",\"start\":\"2026-12-15T06:23:49Z\"}");
+    EXPECT_EQ(RunReportJson(RunReport{}).find("\"device_code\":null"), 20u);
 }
 
 }  // namespace

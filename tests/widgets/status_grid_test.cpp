@@ -167,5 +167,21 @@ TEST_F(GridTest, FinishedLinesGoToTheSinkOnceWithoutTrailingBlanks) {
     EXPECT_EQ(finished[2], "Restart");
 }
 
+// A line handed on before it ended (a question follows it) is not handed on
+// twice, unless it changed afterwards.
+TEST_F(GridTest, ALineHandedOnEarlyComesAgainOnlyWhenChanged) {
+    grid.Add("Program version in file         1.05");
+    grid.Finish();
+    grid.Add("Programming");
+    grid.Progress(50, 100, 1);
+    grid.Finish();
+    grid.Status("error", 4);
+    grid.Add("Restart");
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished[0], "Program version in file         1.05");
+    EXPECT_EQ(finished[1], "Programming" + std::string(66, ' ') + "50%");
+    EXPECT_EQ(finished[2], "Programming" + std::string(64, ' ') + "error");
+}
+
 }  // namespace
 }  // namespace isp
