@@ -1,6 +1,6 @@
 #include "platform/base_identity.h"
 
-#include <cstring>
+#include <iterator>
 
 namespace isp {
 
