@@ -266,6 +266,7 @@ bool BootLoader::KeyRequired(const Target& target) const {
 }
 
 void BootLoader::Restart(BootHost& host) {
+    host.FirmwareRestarted();
     if (!ModuleAwaitsUpdate()) {
         host.RestartFirmware();
         return;
@@ -451,6 +452,7 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
             if (n != 0 || (KeyRequired(t) && !unlocked_)) return Reply(host, minus);
             const MemoryLayout l = LayoutOf(t.kind);
             for (uint32_t i = 128 * l.firstBlock; i < 128 * l.blockEnd; ++i) t.memory[i] = '\xFF';
+            if (!t.moduleArea) host.FirmwareErased();
             if (t.moduleArea) {
                 host.Note("module area erased");
                 payloadErased_ = true;
