@@ -452,12 +452,13 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
             if (n != 0 || (KeyRequired(t) && !unlocked_)) return Reply(host, minus);
             const MemoryLayout l = LayoutOf(t.kind);
             for (uint32_t i = 128 * l.firstBlock; i < 128 * l.blockEnd; ++i) t.memory[i] = '\xFF';
-            if (!t.moduleArea) host.FirmwareErased();
             if (t.moduleArea) {
                 host.Note("module area erased");
                 payloadErased_ = true;
                 payloadWritten_ = false;
                 payloadVerified_.reset();
+            } else {
+                host.FirmwareErased();
             }
             return Reply(host, plus, EraseUs(t.kind));
         }
