@@ -59,6 +59,35 @@ void IspApplication::RunAndReport() {
     isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, run->programName));
 }
 
+void IspApplication::AdviseAfterUnattendedRun() const {
+    const std::string port = PortName(state.session.PortNumber);
+    // How an operator reaches a device that no longer runs its firmware.
+    const char* restartMode =
+        "restart mode (isp RST, then Program; switch the device off and on when the log says so)";
+    RunPhase phase = RunPhase::Entry;
+    const bool lastPhaseKnown = run->report.LastPhase(phase);
+    const bool notWhole = state.session.SessionResult == 4 && lastPhaseKnown &&
+                          phase >= RunPhase::Erase && phase <= RunPhase::Verify;
+    if (state.session.SessionResult != 3 && !notWhole) return;
+    // The run is over: its last log line goes out first, so the advice
+    // follows what it is about.
+    op->FinishLog();
+    std::fflush(stdout);
+    if (state.session.SessionResult == 3) {
+        std::fprintf(stderr,
+                     "isp: no device entered ISP mode on %s: check the cable and the power; a "
+                     "device whose last update was interrupted starts only in %s\n",
+                     port.c_str(), restartMode);
+    } else {
+        std::fprintf(
+            stderr,
+            "isp: the update on %s ended while the device's memory was being written, "
+            "so its program may not be whole: run isp again; if the device does not answer, "
+            "use %s\n",
+            port.c_str(), restartMode);
+    }
+}
+
 void IspApplication::Start() {
     window->Info1->KwInit();
     window->Info1->SetFontSize(10);
@@ -95,6 +124,7 @@ void IspApplication::Start() {
             }
             port->SetChosenPort(PortName(state.session.PortNumber));
             window->IprogramClick();
+            if (commandLine.unattended) AdviseAfterUnattendedRun();
         }
         // The command line's port serves the first run only.
         port->ForgetPort();

@@ -44,6 +44,10 @@ class IspApplication {
     // command line then ends the process as soon as its work is done.
     bool headless = false;
 
+    // An unattended run that reached no device, or ended while writing it,
+    // says on standard error what the operator does next.
+    void AdviseAfterUnattendedRun() const;
+
     // Start-up up to the message loop.  A started Program command has
     // returned when this returns.
     void Start();

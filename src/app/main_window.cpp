@@ -39,6 +39,18 @@ int KeyCharacter(const QKeyEvent* key) {
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
 
+// The window is disabled while erasing, programming and verifying only to take
+// no input; what it shows keeps its colours (the disabled group is made the
+// same as the active one).
+void KeepColoursWhenDisabled(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = static_cast<QPalette::ColorRole>(r);
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    }
+    widget->setPalette(palette);
+}
+
 }  // namespace
 
 QFont WindowFont(int pixels) {
@@ -65,6 +77,7 @@ TispFORM::TispFORM(ShellState& state, PackageState& package, QWidget* parent)
     Lver->setAlignment(Qt::AlignCenter);
     Lver->setAutoFillBackground(true);  // not transparent
     Lver->setFont(LabelFont(15));
+    KeepColoursWhenDisabled(Lver);
 
     Iopen = new TKwImage(this);
     Iopen->move(8, 8);
@@ -93,6 +106,7 @@ TispFORM::TispFORM(ShellState& state, PackageState& package, QWidget* parent)
     Panel1 = new QLabel(StatusBar1);
     StatusBar1->addWidget(Panel0, 1);
     StatusBar1->addWidget(Panel1, 1);
+    KeepColoursWhenDisabled(StatusBar1);
     const int barHeight = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - barHeight, width(), barHeight);
 

@@ -25,7 +25,13 @@ StepEnd CheckModuleUpdate(RunContext& rc) {
     rc.LoadedProgramChanged();
     rc.package.ProgramIndex = index;
     // Without a sound update program nothing may be written: the image now
-    // holds neither the firmware nor a verified payload.
+    // holds neither the firmware nor a verified payload.  A header that names
+    // no device asks for one; cancelling that choice (always, unattended) is
+    // the operator's doing, not a fault of the update program.
+    if (loaded == LoadResult::Cancelled) {
+        rc.Add("Device choice for the ISP module update program cancelled");
+        return rc.Fail("module update device choice cancelled");
+    }
     if (loaded != LoadResult::Loaded || rc.package.ImageKind != ImageKind::Kind32K) {
         rc.Add("ISP module update program is missing or damaged");
         return StepEnd::EndRun;

@@ -29,6 +29,17 @@ TKwStatus::TKwStatus(QWidget* parent) : QWidget(parent), logFont_(LogFont(12)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// The log has one look whatever the state of its window: a disabled window
+// only takes no input (erasing, programming, verifying), and the bitmap keeps
+// what was drawn, so colours of the disabled group would stay after the run.
+QColor TKwStatus::Face() const {
+    return palette().color(QPalette::Active, QPalette::Button);
+}
+
+QColor TKwStatus::Ink() const {
+    return palette().color(QPalette::Active, QPalette::ButtonText);
+}
+
 void TKwStatus::KwInit() {
     logFont_ = LogFont(12);
     KwClear();
@@ -41,7 +52,7 @@ void TKwStatus::SetFontSize(int points) {
 void TKwStatus::EnsureBitmap() {
     if (bitmap_.size() != size()) {
         bitmap_ = QImage(size(), QImage::Format_RGB32);
-        bitmap_.fill(palette().color(QPalette::Button));
+        bitmap_.fill(Face());
     }
 }
 
@@ -49,7 +60,7 @@ void TKwStatus::KwClear() {
     EnsureBitmap();
     QFontMetrics metrics(logFont_);
     grid_.Clear(width(), height(), metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height());
-    bitmap_.fill(palette().color(QPalette::Button));
+    bitmap_.fill(Face());
     Show(rect());
 }
 
@@ -106,10 +117,9 @@ void TKwStatus::DrawText(int line, int column, const std::string& text) {
     QPainter painter(&bitmap_);
     // Nothing is drawn right of the last column, even by an overhanging glyph.
     painter.setClipRect(0, 0, grid_.Columns() * cw, bitmap_.height());
-    painter.fillRect(column * cw, y, static_cast<int>(text.size()) * cw, lh,
-                     palette().color(QPalette::Button));
+    painter.fillRect(column * cw, y, static_cast<int>(text.size()) * cw, lh, Face());
     painter.setFont(logFont_);
-    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setPen(Ink());
     const int baseline = y + QFontMetrics(logFont_).ascent();
     // A static text is placed by its top; this top puts its baseline where
     // a plain drawText at the baseline would.
@@ -148,7 +158,7 @@ void TKwStatus::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
     if (bitmap_.isNull()) {
-        painter.fillRect(area, palette().color(QPalette::Button));
+        painter.fillRect(area, Face());
     } else {
         painter.drawImage(area, bitmap_, area);
     }

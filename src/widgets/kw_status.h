@@ -46,6 +46,8 @@ class TKwStatus : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QColor Face() const;  // the button face behind every cell
+    QColor Ink() const;   // the button text
     void EnsureBitmap();
     void Apply(const StatusGrid::Change& change);
     void DrawText(int line, int column, const std::string& text);

@@ -95,7 +95,7 @@ TEST(HelpTest, HelpShowsUsageAndTheWordsAnOperatorLooksFor) {
           "sample -o OUT LENGTH", "isp-pack --help | --version", "32768", "524288"}},
         {"isp-sim",
          ISP_SIM_EXECUTABLE,
-         {"usage: isp-sim --device CODE --kind KIND --link PATH", "--fault SPEC", "56K",
+         {"usage: isp-sim --device CODE --kind KIND --link PATH", "--fault FAULT", "56K",
           "SIGUSR1"}},
     };
     for (const Case& c : cases) {

@@ -189,6 +189,33 @@ TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
     EXPECT_EQ(window.windowTitle(), "ISP");
 }
 
+// Erasing, programming and verifying disable the whole window so that it
+// takes no input; the label, the log, the picture buttons and the status bar
+// keep their look (the buttons' inactive pictures are their own icons).
+TEST_F(MainWindowTest, TheWindowLooksTheSameWhileDisabled) {
+    window.Lver->setText("Orla 30 panel\n1.05");
+    window.SetPortPanel(" COM7");
+    window.Info1->KwInit();
+    window.Info1->KwAdd("Programming");
+    window.Info1->KwProgress(30, 100, 1);
+    window.AllDisable(true);
+    const std::vector<std::pair<const char*, QWidget*>> parts = {
+        {"label", window.Lver},
+        {"log", window.Info1},
+        {"Program", window.Iprogram},
+        {"Stop", window.Istop},
+        {"status bar", window.StatusBar1},
+    };
+    std::vector<QImage> before;
+    for (const auto& part : parts) before.push_back(part.second->grab().toImage());
+    window.setEnabled(false);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_FALSE(parts[i].second->isEnabled()) << parts[i].first;
+        EXPECT_EQ(parts[i].second->grab().toImage(), before[i]) << parts[i].first;
+    }
+    window.setEnabled(true);
+}
+
 // A temporary "executable" carrying a package, and the environment that reads it.
 struct PackageFile {
     explicit PackageFile(bool damaged, std::vector<std::string> arguments = {}) {

@@ -191,8 +191,9 @@ uint32_t ReplyWaitMs(const Kind& k, Phase phase) {
     return phase == Phase::Erase ? k.eraseWaitMs : 1200;
 }
 
-// The fault's isp-sim spec at a phase; empty when it has no meaning there.
-std::string Spec(const Kind& k, Fault fault, Phase phase, const Bytes& program) {
+// The fault's --fault text for isp-sim at a phase; empty when it has no
+// meaning there.
+std::string FaultText(const Kind& k, Fault fault, Phase phase, const Bytes& program) {
     const std::string at = "@" + Place(k, phase, program);
     switch (fault) {
         case Fault::LostRequest:
@@ -271,7 +272,7 @@ constexpr useconds_t kStartGapUs = 100000;
 struct CaseRun {
     Fault fault;
     Phase phase;
-    std::string spec;
+    std::string faultText;
     Expect expect;
     std::unique_ptr<Station> station;
     IspProcess run;
@@ -306,11 +307,12 @@ void Check(const Kind& k, const Bytes& program, const Bytes& older, CaseRun& c) 
         *::testing::UnitTest::GetInstance()->current_test_info()->result();
     const int partsBefore = result.total_part_count();
     SCOPED_TRACE(std::string(k.name) + ", " + Name(c.fault) + " at the " + Name(c.phase) +
-                 " (--fault " + c.spec + ")");
+                 " (--fault " + c.faultText + ")");
     const IspOutcome& out = c.out;
     std::cout << "[matrix] " << k.name << " | " << Name(c.fault) << " | " << Name(c.phase) << " | "
-              << c.spec << " | exit " << out.code << " | " << static_cast<int>(out.seconds) << " s"
-              << (out.Has("program successfully updated") ? " | success line" : "") << std::endl;
+              << c.faultText << " | exit " << out.code << " | " << static_cast<int>(out.seconds)
+              << " s" << (out.Has("program successfully updated") ? " | success line" : "")
+              << std::endl;
     // Never a hang, never a crash.
     EXPECT_FALSE(out.killed) << "still running after " << kRunBoundSeconds << " s\n" << out.output;
     EXPECT_EQ(out.signal, 0) << out.output;
@@ -347,7 +349,7 @@ void Check(const Kind& k, const Bytes& program, const Bytes& older, CaseRun& c) 
         std::size_t from = trace.size();
         for (int lines = 0; lines < 60 && from > 0; lines += trace[--from] == '\n') {
         }
-        std::cout << "--- end of the isp-sim trace of " << c.spec << "\n"
+        std::cout << "--- end of the isp-sim trace of " << c.faultText << "\n"
                   << trace.substr(from) << "---\n";
     }
 }
@@ -391,9 +393,9 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
             CaseRun c;
             c.fault = fault;
             c.phase = phase;
-            c.spec = Spec(k, fault, phase, program);
+            c.faultText = FaultText(k, fault, phase, program);
             c.expect = Expected(k, fault, phase);
-            if (!c.spec.empty()) cases.push_back(std::move(c));
+            if (!c.faultText.empty()) cases.push_back(std::move(c));
         }
     std::stable_partition(cases.begin(), cases.end(),
                           [&k](const CaseRun& c) { return Slow(k, c); });
@@ -405,7 +407,7 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
         if (c.station) done.push_back(std::move(c.station));
         c.station = std::make_unique<Station>(
             std::vector<std::string>{"--device", std::to_string(k.device), "--kind", k.simKind,
-                                     "--fault", c.spec, "--trace", "@/sim.trace"},
+                                     "--fault", c.faultText, "--trace", "@/sim.trace"},
             older);
         if (!c.station->Ready()) return false;
         if (delivery.empty()) delivery = c.station->Delivery({program});
@@ -417,7 +419,7 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
     while (finished < cases.size()) {
         if (running < kRunsAtOnce && next < cases.size()) {
             CaseRun& c = cases[next++];
-            ASSERT_TRUE(launch(c)) << c.spec;
+            ASSERT_TRUE(launch(c)) << c.faultText;
             c.started = true;
             ++running;
             ::usleep(kStartGapUs);
@@ -428,11 +430,11 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
             c.out = c.run.Finish(kRunBoundSeconds);
             if (!c.rerun && SafeButUnexpected(c)) {
                 std::cout << "[matrix] " << k.name << " | " << Name(c.fault) << " | "
-                          << Name(c.phase) << " | " << c.spec << " | exit " << c.out.code
+                          << Name(c.phase) << " | " << c.faultText << " | exit " << c.out.code
                           << ", not " << ExpectedCode(c.expect) << ": run once more" << std::endl;
                 c.rerun = true;
                 c.station->StopAndDump();
-                ASSERT_TRUE(launch(c)) << c.spec;
+                ASSERT_TRUE(launch(c)) << c.faultText;
                 continue;
             }
             c.finished = true;

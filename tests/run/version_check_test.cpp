@@ -403,5 +403,27 @@ TEST(VersionCheck, ModuleUpdateSwitch) {
     UnregisterResource("CELLIOS");
 }
 
+// An update program whose header names no device asks for the device; a
+// cancelled choice (always, unattended) says so, ends the run with the result
+// it had (4) and writes nothing.
+TEST(VersionCheck, ModuleUpdateDeviceChoiceCancelled) {
+    Bytes payload = FillerImage(ImageKind::Kind32K, 40);
+    PlaceHeader(payload, ImageKind::Kind32K, HeaderType2("1.09 2012-05-06"));
+    RegisterResource("CELLIOS", ResourceForm(payload));
+    VersionRun r(40, "1.05 2008-11-20", "1.06 2010-01-01");
+    r.run.ModuleVersion = "108";
+    r.op.choiceAnswers = {ScriptedOperator::Cancel()};
+    EXPECT_EQ(VersionCheck(r.rc), StepEnd::EndRun);
+    EXPECT_EQ(r.op.choices.size(), 1u);
+    EXPECT_EQ(r.Log().back(), "Device choice for the ISP module update program cancelled");
+    EXPECT_FALSE(r.LogHas("ISP module update program is missing or damaged"));
+    EXPECT_EQ(r.rc.report.reason, "module update device choice cancelled");
+    EXPECT_EQ(r.session.SessionResult, 4);
+    EXPECT_FALSE(r.run.ModuleUpdatePending);
+    EXPECT_TRUE(r.boot.Commands(opcode::kErase).empty());
+    EXPECT_TRUE(r.boot.Commands(opcode::kWriteBlock).empty());
+    UnregisterResource("CELLIOS");
+}
+
 }  // namespace
 }  // namespace isp::test

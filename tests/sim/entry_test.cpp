@@ -219,6 +219,55 @@ TEST(SimEntry, PowerCycleStartsTheBootLoaderAtTheRestartSpeed) {
     EXPECT_EQ(model.Mode(), DeviceMode::Firmware);
 }
 
+// An update that ended between the erase and the restart command leaves no
+// whole firmware: at power-on the boot loader starts, offers "?" at the
+// restart speed until it is greeted, and stays past the boot window.  A
+// device that fell silent there speaks again after the power cycle, and the
+// restart command that ends a run makes the firmware whole again.
+TEST(SimEntry, AHalfWrittenDeviceStaysInItsBootLoaderAtPowerOn) {
+    SimOptions o = Options(13);
+    o.kind = ImageKind::Kind28K;  // erases without a key
+    o.bootWindowMs = 1000;
+    Fault silent;
+    ASSERT_TRUE(ParseFault("mute@0x95", silent));
+    o.faults.push_back(silent);
+    DeviceModel model(o);
+    ModelLine line(model, 19200);
+    Client c(line);
+    model.PowerCycle(line.NowUs());
+    ASSERT_TRUE(c.AwaitPrompt());
+    ASSERT_EQ(c.Greet(), "ISP READY");
+    ASSERT_TRUE(c.Sync(7));
+    ASSERT_TRUE(c.Exec("k"));
+    EXPECT_FALSE(model.FirmwareWhole());
+    c.Send(Hex("95"));
+    EXPECT_EQ(c.ReadAll(), "") << "the device falls silent at the blank check";
+
+    model.PowerCycle(line.NowUs());
+    // Bytes before the greeting (an entry code sent in restart mode) do not
+    // end the offer.
+    line.Write(Bytes(20, '\xFF'));
+    EXPECT_EQ(c.ReadBytes(2, 1500), "??");
+    line.Pause(3000);
+    EXPECT_EQ(model.Mode(), DeviceMode::Boot) << "no firmware to run after the boot window";
+    const Bytes offers = c.ReadAll();
+    EXPECT_FALSE(offers.empty());
+    EXPECT_EQ(offers.find_first_not_of('?'), Bytes::npos) << offers;
+    EXPECT_EQ(c.Greet(), "ISP READY");
+    EXPECT_EQ(c.ReadAll(1500), "") << "greeted: no more offers";
+    ASSERT_TRUE(c.Sync(8));
+    c.Send(Hex("95"));
+    const Bytes blank = c.ReadAll();
+    ASSERT_FALSE(blank.empty()) << "no longer silent";
+    EXPECT_EQ(blank.back(), '+');
+    EXPECT_TRUE(c.Exec(Hex("F4")));
+    EXPECT_TRUE(model.FirmwareWhole());
+
+    model.PowerCycle(line.NowUs());
+    line.Pause(1500);
+    EXPECT_EQ(model.Mode(), DeviceMode::Firmware);
+}
+
 TEST(SimEntry, Code51OffersBothWaysAfterPowerOn) {
     DeviceModel model(Options(51));
     ModelLine line(model, 19200);

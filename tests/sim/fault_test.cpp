@@ -1,4 +1,4 @@
-// The faults isp-sim can be told to show: the spec syntax, and faults placed
+// The faults isp-sim can be told to show: the --fault text, and faults placed
 // on the way into ISP mode and on the n-th frame of one command.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 namespace isp::sim::test {
 namespace {
 
-TEST(SimFaultSpec, ParsesAndPrintsBack) {
+TEST(SimFaultText, ParsesAndPrintsBack) {
     struct Case {
-        const char* spec;
+        const char* text;
         FaultType type;
         FaultPlace place;
         uint32_t n;
@@ -35,15 +35,15 @@ TEST(SimFaultSpec, ParsesAndPrintsBack) {
         {"delay=1500@entry", FaultType::Delay, FaultPlace::Entry, 1, 0, 1500},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.text);
         Fault f;
-        ASSERT_TRUE(ParseFault(c.spec, f));
+        ASSERT_TRUE(ParseFault(c.text, f));
         EXPECT_EQ(f.type, c.type);
         EXPECT_EQ(f.place, c.place);
         EXPECT_EQ(f.n, c.n);
         EXPECT_EQ(f.command, c.command);
         EXPECT_EQ(f.ms, c.ms);
-        EXPECT_EQ(FaultText(f), c.spec);
+        EXPECT_EQ(FaultText(f), c.text);
     }
     // The hexadecimal name of a printable opcode is the same command.
     Fault f;
@@ -51,33 +51,33 @@ TEST(SimFaultSpec, ParsesAndPrintsBack) {
     EXPECT_EQ(FaultText(f), "nak@##5");
 }
 
-TEST(SimFaultSpec, RefusesWhatWouldNeverFire) {
-    for (const char* spec : {"drop",      "drop-rx",   "drop-rx=", "nak=0",    "shout=3",
+TEST(SimFaultText, RefusesWhatWouldNeverFire) {
+    for (const char* text : {"drop",      "drop-rx",   "drop-rx=", "nak=0",    "shout=3",
                              "delay=",    "delay=5@0", "delay@W",  "mute=3",   "mute-after@W",
                              "nak@entry", "nak@",      "nak@w",    "nak@0xC5", "nak@0x9",
                              "nak@W#0",   "nak@W#",    "nak@W1",   "nak@W#x",  "drop-rx@entry#2",
                              "nak@##5#2", "delay=x@W"}) {
-        SCOPED_TRACE(spec);
+        SCOPED_TRACE(text);
         Fault f;
-        EXPECT_FALSE(ParseFault(spec, f));
+        EXPECT_FALSE(ParseFault(text, f));
     }
 }
 
-SimOptions WithFault(const char* spec, int code = 64) {
+SimOptions WithFault(const char* text, int code = 64) {
     SimOptions o;
     o.deviceCode = code;
     o.kind = ImageKind::Kind120K;
     o.linkPath = "unused";
     Fault f;
-    EXPECT_TRUE(ParseFault(spec, f)) << spec;
+    EXPECT_TRUE(ParseFault(text, f)) << text;
     o.faults.push_back(f);
     return o;
 }
 
 // After the greeting and C4: 8A, "Y", 8A, 8A, each sent without a
 // resynchronisation, and what came back for each.
-std::vector<Bytes> FourCommands(const char* spec) {
-    DeviceModel model(WithFault(spec));
+std::vector<Bytes> FourCommands(const char* text) {
+    DeviceModel model(WithFault(text));
     ModelLine line(model);
     Client c(line);
     c.Greet();
@@ -96,7 +96,7 @@ TEST(SimFaultPlace, ActsOnTheNamedFrameOfOneCommand) {
     vCorrupt[0] = static_cast<char>('v' ^ 0x10);
     const Bytes noise("\xA5\x5A\x13\xE7", 4);
     struct Case {
-        const char* spec;
+        const char* text;
         std::vector<Bytes> replies;
     } cases[] = {
         {"nak@0x8A#2", {"+", v, "-", "+"}},
@@ -112,8 +112,8 @@ TEST(SimFaultPlace, ActsOnTheNamedFrameOfOneCommand) {
         {"corrupt-rx@0x8A#2", {"+", v, "", ""}},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.spec);
-        EXPECT_EQ(FourCommands(k.spec), k.replies);
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(FourCommands(k.text), k.replies);
     }
 }
 
@@ -144,8 +144,8 @@ TEST(SimFaultPlace, DelayHoldsBackOnlyThatReply) {
 
 // Code 1 woken by its code at 4,800 bit/s; what arrives until the line is
 // quiet for 1.6 s.
-Bytes EntryReply(const char* spec) {
-    SimOptions o = WithFault(spec, 1);
+Bytes EntryReply(const char* text) {
+    SimOptions o = WithFault(text, 1);
     o.kind = ImageKind::Kind32K;
     DeviceModel model(o);
     ModelLine line(model, 4800);
@@ -157,7 +157,7 @@ Bytes EntryReply(const char* spec) {
 TEST(SimFaultPlace, EntryFaultsActOnTheWakeUpAndItsPrompt) {
     const Bytes noise("\xA5\x5A\x13\xE7", 4);
     struct Case {
-        const char* spec;
+        const char* text;
         Bytes reply;
     } cases[] = {
         {"drop-rx=99", "?"},  // no fault: the code is 9 bytes long
@@ -166,8 +166,8 @@ TEST(SimFaultPlace, EntryFaultsActOnTheWakeUpAndItsPrompt) {
         {"noise@entry", noise + "?"}, {"delay=1500@entry", "?"}, {"mute@entry", ""},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.spec);
-        EXPECT_EQ(EntryReply(k.spec), k.reply);
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(EntryReply(k.text), k.reply);
     }
 }
 

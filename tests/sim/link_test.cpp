@@ -116,7 +116,7 @@ TEST(SimLink, SpeedChangeIsAcknowledgedAtTheOldSpeed) {
 
 TEST(SimLink, Faults) {
     struct Case {
-        const char* spec;
+        const char* fault;
         const char* replies;  // replies to five "8A" commands after the greeting and C4
     } cases[] = {
         {"nak=3", "+-+++"},          // C4 is command 1
@@ -126,10 +126,10 @@ TEST(SimLink, Faults) {
         {"noise=2", "\xA5\x5A\x13\xE7+++++"},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.spec);
+        SCOPED_TRACE(k.fault);
         SimOptions o = Options();
         Fault f;
-        ASSERT_TRUE(ParseFault(k.spec, f));
+        ASSERT_TRUE(ParseFault(k.fault, f));
         o.faults.push_back(f);
         DeviceModel model(o);
         ModelLine line(model);

@@ -65,6 +65,45 @@ TEST_F(KwStatusTest, ProgressInvertsThePixelsRightOfTheMarkAndStatusRemovesIt) {
     EXPECT_EQ(log.Bitmap().pixel(639, 2 * lh), log.Bitmap().pixel(639, 3 * lh));
 }
 
+// A window is disabled while it erases, programs and verifies; the log keeps
+// one look in every state: text, status word and the inverted bar are drawn
+// with the colours of an enabled log, and the bitmap stays as drawn after the
+// window is enabled again.
+TEST(KwStatusLook, TheLogWrittenWhileDisabledHasTheEnabledPixels) {
+    const auto write = [](TKwStatus& log) {
+        log.KwAdd("Erasing");
+        log.KwStatus("ok", 4);
+        log.KwAdd("Programming");
+        log.KwProgress(45, 100, 1);
+    };
+    QWidget enabledWindow, disabledWindow;
+    TKwStatus enabled(&enabledWindow), disabled(&disabledWindow);
+    for (TKwStatus* log : {&enabled, &disabled}) {
+        log->resize(640, 208);
+        log->KwInit();
+        log->SetFontSize(10);
+    }
+    enabled.KwClear();
+    write(enabled);
+    disabledWindow.setEnabled(false);
+    ASSERT_FALSE(disabled.isEnabled());
+    disabled.KwClear();
+    write(disabled);
+    EXPECT_EQ(disabled.Bitmap(), enabled.Bitmap());
+    // What the screen shows, not only the bitmap behind it.
+    EXPECT_EQ(disabled.grab().toImage(), enabled.grab().toImage());
+
+    disabledWindow.setEnabled(true);
+    EXPECT_EQ(disabled.Bitmap(), enabled.Bitmap());
+    EXPECT_EQ(disabled.grab().toImage(), enabled.grab().toImage());
+    // The ink is the enabled button text, not the disabled one.
+    const QColor ink = enabled.palette().color(QPalette::Active, QPalette::ButtonText);
+    int inked = 0;
+    for (int y = 0; y < enabled.Grid().LineHeight(); ++y)
+        for (int x = 0; x < 640; ++x) inked += QColor(disabled.Bitmap().pixel(x, y)) == ink;
+    EXPECT_GT(inked, 0);
+}
+
 TEST_F(KwStatusTest, TitleFollowsEveryChangeAndEmptyLogCallsDoNothing) {
     std::vector<std::string> titles;
     log.onTitle = [&](bool captionOnly, const std::string& tail) {

@@ -266,6 +266,7 @@ bool BootLoader::KeyRequired(const Target& target) const {
 }
 
 void BootLoader::Restart(BootHost& host) {
+    host.FirmwareRestarted();
     if (!ModuleAwaitsUpdate()) {
         host.RestartFirmware();
         return;
@@ -456,6 +457,8 @@ void BootLoader::Execute(const Bytes& c, BootHost& host) {
                 payloadErased_ = true;
                 payloadWritten_ = false;
                 payloadVerified_.reset();
+            } else {
+                host.FirmwareErased();
             }
             return Reply(host, plus, EraseUs(t.kind));
         }

@@ -36,6 +36,12 @@ class BootHost {
     enum class Fate { Answer, Nak, Mute };
     virtual Fate CommandReceived(const Bytes& command) = 0;
     virtual void Note(const std::string& text) = 0;
+    // The firmware memory was erased: until the next restart command the
+    // firmware is not whole, and it cannot run at power-on.
+    virtual void FirmwareErased() {}
+    // The restart command (F4): the tool restarts only a device it has
+    // finished with, so the firmware counts as whole again.
+    virtual void FirmwareRestarted() {}
 };
 
 // The device whose ISP module can be replaced by an update payload, and its

@@ -230,8 +230,45 @@ void DeviceModel::ChangeSpeed(uint32_t baud) {
 }
 
 void DeviceModel::RestartFirmware() {
+    if (!firmwareWhole_) {
+        Note("restart without a whole firmware");
+        EnterFirmware();
+        PowerOnWithoutFirmware();
+        return;
+    }
     Note("restart: running firmware");
     EnterFirmware();
+}
+
+void DeviceModel::FirmwareErased() {
+    if (firmwareWhole_) Note("firmware erased: not whole until a restart command");
+    firmwareWhole_ = false;
+}
+
+void DeviceModel::FirmwareRestarted() {
+    if (!firmwareWhole_) Note("restart command: the firmware counts as whole");
+    firmwareWhole_ = true;
+}
+
+// A device whose update ended early has no firmware to run: at power-on its
+// boot loader starts and stays, and offers itself until the tool greets it
+// (the key-exchange devices offer their exchange without end), whatever the
+// boot window.
+void DeviceModel::PowerOnWithoutFirmware() {
+    Note("power on without a whole firmware: the boot loader stays");
+    if (profile_.powerOnKeyExchange) {
+        ++generation_;
+        mode_ = DeviceMode::PowerOn;
+        exchangeKeyed_ = false;
+        boot_.SetLinkKey(config::Settings().keyExchangeStartKey);
+        SendQuestionMarks(std::numeric_limits<int>::max());
+        return;
+    }
+    EnterBoot(profile_.restartBaud, false);
+    offering_ = true;
+    offerUntilGreeted_ = true;
+    StartingBootLoader();
+    After(kBootStartUs, [this] { OfferBootLoader(); });
 }
 
 void DeviceModel::RestartBootLoader() {
@@ -327,7 +364,7 @@ void DeviceModel::EnterFirmware() {
     heard_.clear();
     code7Armed_ = false;
     modemReady_ = false;
-    offering_ = false;
+    offering_ = offerUntilGreeted_ = false;
     hexIn_.Reset();
     boot_.Reset(false);
 }
@@ -336,7 +373,7 @@ void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt) {
     ++generation_;
     mode_ = DeviceMode::Boot;
     speed_ = baud;
-    offering_ = false;
+    offering_ = offerUntilGreeted_ = false;
     hexIn_.Reset();
     Note("boot loader at " + std::to_string(baud));
     if (!sendPrompt) return;
@@ -366,6 +403,16 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
     Advance(nowUs);
     Note("power cycle");
     EnterFirmware();
+    // A device that fell silent at a place starts afresh; a mute counted over
+    // the session, and a device that never wakes, stay as they are.
+    if (muted_) {
+        muted_ = false;
+        Note("power cycle: no longer silent");
+    }
+    if (!firmwareWhole_ && profile_.style != EntryStyle::None) {
+        PowerOnWithoutFirmware();
+        return;
+    }
     switch (profile_.style) {
         case EntryStyle::None:
             EnterBoot(profile_.bootBaud, false);
@@ -508,13 +555,20 @@ void DeviceModel::Deliver(uint8_t byte) {
             }
             return;
         case DeviceMode::Boot:
-            if (offering_) {
+            if (offering_ && !offerUntilGreeted_) {
                 offering_ = false;
                 ++generation_;  // the tool is there: no more "?"
                 Note("boot loader found by the tool");
             }
             if (!PlacedRxFault(byte)) return;
             boot_.Feed(byte, *this);
+            // Without a whole firmware, bytes before the greeting (an entry
+            // code sent in restart mode) do not end the offer.
+            if (offering_ && offerUntilGreeted_ && boot_.Greeted()) {
+                offering_ = offerUntilGreeted_ = false;
+                ++generation_;
+                Note("boot loader greeted by the tool");
+            }
             return;
     }
 }

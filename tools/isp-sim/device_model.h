@@ -53,6 +53,11 @@ class DeviceModel : private BootHost {
     // Decoded events for the trace.
     std::vector<std::string> TakeNotes();
 
+    // Whether the firmware is whole: false from an erase of its memory until
+    // the restart command that ends a run.  A device that is switched on
+    // without a whole firmware stays in its boot loader.
+    bool FirmwareWhole() const { return firmwareWhole_; }
+
     // Power off and on again (RestartMode), and the operator's service function.
     void PowerCycle(uint64_t nowUs);
     void ServiceFunction(uint64_t nowUs);
@@ -85,6 +90,8 @@ class DeviceModel : private BootHost {
     void RestartBootLoader() override;
     Fate CommandReceived(const Bytes& command) override;
     void Note(const std::string& text) override;
+    void FirmwareErased() override;
+    void FirmwareRestarted() override;
 
     void Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs);
     void EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs);
@@ -92,7 +99,8 @@ class DeviceModel : private BootHost {
     void EnterFirmware();
     void EnterBoot(uint32_t baud, bool sendPrompt);
     void StartingBootLoader();  // counts the boot loader's start time
-    void OfferBootLoader();     // "?" until the tool speaks
+    void OfferBootLoader();     // "?" until the tool speaks (or greets)
+    void PowerOnWithoutFirmware();
     void StartExchange(uint32_t baud);
     void FirmwareByte(uint8_t byte);
     void ExchangeByte(uint8_t byte);
@@ -133,6 +141,8 @@ class DeviceModel : private BootHost {
     Bytes heard_;            // recent firmware input
     bool garbled_ = false;   // the last byte came at a wrong speed (noted once)
     bool offering_ = false;  // the restarted boot loader repeats "?" until it hears the tool
+    bool offerUntilGreeted_ = false;  // ... or, without a whole firmware, until greeted
+    bool firmwareWhole_ = true;       // false from an erase of the firmware to the next F4
     bool code7Armed_ = false;
     bool modemReady_ = false;
     HexFrameReceiver hexIn_;

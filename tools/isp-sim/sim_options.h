@@ -67,10 +67,10 @@ struct SimOptions {
 // Parses argv; on failure returns false with a message in error.
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
-// One --fault SPEC (docs/isp-sim.md): TYPE=N, delay=MS[@N], or TYPE@PLACE and
+// One --fault text (docs/isp-sim.md): TYPE=N, delay=MS[@N], or TYPE@PLACE and
 // delay=MS@PLACE with PLACE "entry" or a command NAME[#K].
 bool ParseFault(const std::string& text, Fault& fault);
-// The spec ParseFault reads back as the same fault.
+// The --fault text that ParseFault reads back as the same fault.
 std::string FaultText(const Fault& fault);
 bool ParseKind(const std::string& text, ImageKind& kind);
 const char* KindName(ImageKind kind);
