@@ -13,8 +13,14 @@
 //     code 2) as soon as the window has loaded the program and tried to run.
 //  3. Many stations: several updates of one kind at once, each with its own
 //     isp-sim; the slowest one's wall time against the same update alone.
+//  4. Through a USB-serial adapter (isp-sim --adapter ftdi): each kind once
+//     with the adapter's timer at 16 ms, as a user without the fix has it,
+//     and once with the timer left to the tool, which writes 1 into the
+//     adapter's latency_timer (a stand-in /sys through ISP_SYS_DIR); both
+//     against the same model, which counts no adapter time.
 // Usage: isp_update_bench BIN_DIR WORK_DIR [--kinds K,K,...] [--stations N]
 //        [--station-kind K] [--skip-kinds] [--skip-startup] [--skip-stations]
+//        [--skip-adapter]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -174,15 +180,25 @@ class Bench {
         std::string dir, port;
     };
 
-    // Starts isp-sim as port COMn in ports/ and waits for its "ready".
-    bool StartSim(const KindCase& k, const std::string& dir, int n, Station& s) {
+    // Starts isp-sim as port COMn in ports/ (with further options) and waits
+    // for its "ready".
+    bool StartSim(const KindCase& k, const std::string& dir, int n, Station& s,
+                  const std::vector<std::string>& extra = {}) {
         s.dir = dir;
         s.port = std::to_string(n);
         const std::string out = dir + "/isp-sim.out";
-        s.sim = Spawn(
-            {bin_ + "/isp-sim", "--device", std::to_string(k.device), "--kind", k.kind, "--link",
-             work_ + "/ports/COM" + s.port, "--wire", "--stats", dir + "/stats.txt"},
-            {}, out);
+        std::vector<std::string> argv{bin_ + "/isp-sim",
+                                      "--device",
+                                      std::to_string(k.device),
+                                      "--kind",
+                                      k.kind,
+                                      "--link",
+                                      work_ + "/ports/COM" + s.port,
+                                      "--wire",
+                                      "--stats",
+                                      dir + "/stats.txt"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        s.sim = Spawn(argv, {}, out);
         for (int i = 0; i < 500; ++i) {
             if (ReadText(out).rfind("ready", 0) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -190,11 +206,12 @@ class Bench {
         return false;
     }
 
-    Child StartIsp(const Station& s) {
-        return Spawn({s.dir + "/delivery", s.port, "FULLAUTO"},
-                     {"ISP_PORT_DIR=" + work_ + "/ports", "ISP_REPORT=" + s.dir + "/report.jsonl",
-                      "QT_QPA_PLATFORM=offscreen"},
-                     s.dir + "/isp.log");
+    Child StartIsp(const Station& s, const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> env{"ISP_PORT_DIR=" + work_ + "/ports",
+                                     "ISP_REPORT=" + s.dir + "/report.jsonl",
+                                     "QT_QPA_PLATFORM=offscreen"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return Spawn({s.dir + "/delivery", s.port, "FULLAUTO"}, env, s.dir + "/isp.log");
     }
 
     static void StopSim(Station& s) {
@@ -261,6 +278,39 @@ class Bench {
         return ok;
     }
 
+    // One update through isp-sim's FTDI adapter: with its timer fixed at
+    // 16 ms, or (toolSetting) read from the latency_timer of a stand-in /sys
+    // that starts at 16 and that the tool may write.  heldUs: the time the
+    // tool waited on the chip; restored: the attribute holds 16 again.
+    bool AdapterUpdate(const KindCase& k, bool toolSetting, Update& u, double& heldUs,
+                       bool& restored) {
+        std::string dir;
+        if (!Prepare(k, dir)) return false;
+        const std::string sdir = dir + (toolSetting ? "/adapter-tool" : "/adapter-16ms");
+        fs::create_directories(sdir);
+        fs::copy_file(dir + "/delivery", sdir + "/delivery", fs::copy_options::overwrite_existing);
+        fs::remove(sdir + "/report.jsonl");
+        const std::string sys = sdir + "/sys";
+        const std::string timer = sys + "/class/tty/COM1/device/latency_timer";
+        std::vector<std::string> simArgs{"--adapter", "ftdi", "--adapter-latency", "16"};
+        std::vector<std::string> env;
+        if (toolSetting) {
+            fs::create_directories(fs::path(timer).parent_path());
+            std::ofstream(timer) << "16\n";
+            simArgs.back() = timer;
+            env.push_back("ISP_SYS_DIR=" + sys);
+        }
+        Station s;
+        if (!StartSim(k, sdir, 1, s, simArgs)) return false;
+        u.run = Wait(StartIsp(s, env));
+        StopSim(s);
+        heldUs = Figure(ReadText(sdir + "/stats.txt"), "adapter_held_us");
+        restored = !toolSetting || ReadText(timer) == "16\n";
+        if (Collect(s, u)) return true;
+        std::printf("  %s: exit %d, see %s\n", k.kind, u.run.code, sdir.c_str());
+        return false;
+    }
+
     // From exec to the end of a run sent to a missing port: the start-up.
     double StartUp(const std::string& delivery, int repeats, int& code) {
         fs::create_directories(work_ + "/no-ports");
@@ -294,6 +344,37 @@ void PrintUpdate(const KindCase& k, const Bench::Update& u) {
                 100.0 * u.run.cpu / u.run.wall);
 }
 
+// Every kind through the FTDI adapter, at 16 ms and at the tool's setting;
+// returns the number of failures.
+int AdapterSection(Bench& bench, const std::vector<std::string>& kinds) {
+    std::printf(
+        "\nThrough a USB-serial adapter (isp-sim --adapter ftdi), the timer at 16 ms and left "
+        "to the tool;\ntarget: the tool's setting within 2 %% of the model (ratio <= 1.02)\n");
+    std::printf("%-7s %9s %9s %7s %9s %9s %7s %8s\n", "kind", "model s", "16ms s", "ratio",
+                "held s", "tool s", "ratio", "held s");
+    int failures = 0;
+    for (const std::string& name : kinds) {
+        const KindCase* k = FindKind(name);
+        Bench::Update slow, fast;
+        double heldSlow = 0, heldFast = 0;
+        bool restoredSlow = true, restored = true;
+        if (!k || !bench.AdapterUpdate(*k, false, slow, heldSlow, restoredSlow) ||
+            !bench.AdapterUpdate(*k, true, fast, heldFast, restored)) {
+            std::printf("%-7s failed\n", name.c_str());
+            ++failures;
+            continue;
+        }
+        // One model for both: the tool's pass (its run report, its line).
+        std::printf("%-7s %9.2f %9.2f %7.3f %9.2f %9.2f %7.3f %8.2f%s\n", k->kind, fast.Model(),
+                    slow.run.wall, slow.run.wall / slow.Model(), heldSlow * 1e-6, fast.run.wall,
+                    fast.run.wall / fast.Model(), heldFast * 1e-6,
+                    restored ? "" : "  latency_timer not put back");
+        if (!restored) ++failures;
+        std::fflush(stdout);
+    }
+    return failures;
+}
+
 std::vector<std::string> Split(const std::string& list) {
     std::vector<std::string> out;
     std::stringstream s(list);
@@ -316,7 +397,7 @@ int main(int argc, char** argv) {
     for (const KindCase& k : kKinds) kinds.push_back(k.kind);
     int stations = 8;
     std::string stationKind = "28K";
-    bool doKinds = true, doStartUp = true, doStations = true;
+    bool doKinds = true, doStartUp = true, doStations = true, doAdapter = true;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--kinds" && i + 1 < argc)
@@ -331,6 +412,8 @@ int main(int argc, char** argv) {
             doStartUp = false;
         else if (a == "--skip-stations")
             doStations = false;
+        else if (a == "--skip-adapter")
+            doAdapter = false;
     }
     fs::create_directories(bench.Work() + "/ports");
     int failures = 0;
@@ -403,5 +486,6 @@ int main(int argc, char** argv) {
                         alone[0].run.wall, slowest / alone[0].run.wall);
         }
     }
+    if (doAdapter) failures += AdapterSection(bench, kinds);
     return failures == 0 ? 0 : 1;
 }

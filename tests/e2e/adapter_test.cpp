@@ -58,7 +58,12 @@ TEST(Adapter, TheToolLowersTheLatencyForTheRunAndPutsItBack) {
         EXPECT_EQ(out.code, 6) << out.output;
         EXPECT_EQ(out.Count("the adapter holds received bytes up to 16 ms"), c.lowered ? 0 : 1)
             << out.output;
-        EXPECT_EQ(out.Count("Adapter latency 16 ms"), c.lowered ? 0 : 1) << out.output;
+        // A log line of its own, before the step that was running when the
+        // port opened, which keeps its status word.
+        EXPECT_EQ(out.Count("\nAdapter latency 16 ms: update up to a third slower; fix: README "
+                            "udev rule\nStarting ISP mode "),
+                  c.lowered ? 0 : 1)
+            << out.output;
         EXPECT_EQ(station.sim.ReadFile(timer.substr(1) + "/latency_timer"), "16\n");
 
         std::string why;
