@@ -140,6 +140,12 @@ double Figure(const std::string& text, const std::string& key) {
     return std::atof(text.c_str() + at);
 }
 
+// What isp-sim's adapter reports, and whether the tool put the timer back.
+struct AdapterFigures {
+    double heldUs = 0, handOvers = 0;
+    bool restored = true;
+};
+
 class Bench {
   public:
     Bench(std::string bin, std::string work) : bin_(std::move(bin)), work_(std::move(work)) {}
@@ -280,10 +286,8 @@ class Bench {
 
     // One update through isp-sim's FTDI adapter: with its timer fixed at
     // 16 ms, or (toolSetting) read from the latency_timer of a stand-in /sys
-    // that starts at 16 and that the tool may write.  heldUs: the time the
-    // tool waited on the chip; restored: the attribute holds 16 again.
-    bool AdapterUpdate(const KindCase& k, bool toolSetting, Update& u, double& heldUs,
-                       bool& restored) {
+    // that starts at 16 and that the tool may write.
+    bool AdapterUpdate(const KindCase& k, bool toolSetting, Update& u, AdapterFigures& a) {
         std::string dir;
         if (!Prepare(k, dir)) return false;
         const std::string sdir = dir + (toolSetting ? "/adapter-tool" : "/adapter-16ms");
@@ -304,8 +308,10 @@ class Bench {
         if (!StartSim(k, sdir, 1, s, simArgs)) return false;
         u.run = Wait(StartIsp(s, env));
         StopSim(s);
-        heldUs = Figure(ReadText(sdir + "/stats.txt"), "adapter_held_us");
-        restored = !toolSetting || ReadText(timer) == "16\n";
+        const std::string stats = ReadText(sdir + "/stats.txt");
+        a.heldUs = Figure(stats, "adapter_held_us");
+        a.handOvers = Figure(stats, "adapter_handovers");
+        a.restored = !toolSetting || ReadText(timer) == "16\n";
         if (Collect(s, u)) return true;
         std::printf("  %s: exit %d, see %s\n", k.kind, u.run.code, sdir.c_str());
         return false;
@@ -350,27 +356,26 @@ int AdapterSection(Bench& bench, const std::vector<std::string>& kinds) {
     std::printf(
         "\nThrough a USB-serial adapter (isp-sim --adapter ftdi), the timer at 16 ms and left "
         "to the tool;\ntarget: the tool's setting within 2 %% of the model (ratio <= 1.02)\n");
-    std::printf("%-7s %9s %9s %7s %9s %9s %7s %8s\n", "kind", "model s", "16ms s", "ratio",
-                "held s", "tool s", "ratio", "held s");
+    std::printf("%-7s %-10s %9s %9s %7s %9s %10s\n", "kind", "timer", "wall s", "model s", "ratio",
+                "held s", "hand-overs");
     int failures = 0;
     for (const std::string& name : kinds) {
         const KindCase* k = FindKind(name);
-        Bench::Update slow, fast;
-        double heldSlow = 0, heldFast = 0;
-        bool restoredSlow = true, restored = true;
-        if (!k || !bench.AdapterUpdate(*k, false, slow, heldSlow, restoredSlow) ||
-            !bench.AdapterUpdate(*k, true, fast, heldFast, restored)) {
-            std::printf("%-7s failed\n", name.c_str());
-            ++failures;
-            continue;
+        for (const bool toolSetting : {false, true}) {
+            Bench::Update u;
+            AdapterFigures a;
+            if (!k || !bench.AdapterUpdate(*k, toolSetting, u, a)) {
+                std::printf("%-7s failed\n", name.c_str());
+                ++failures;
+                break;
+            }
+            std::printf("%-7s %-10s %9.2f %9.2f %7.3f %9.2f %10.0f%s\n", k->kind,
+                        toolSetting ? "tool (1)" : "16 ms", u.run.wall, u.Model(),
+                        u.run.wall / u.Model(), a.heldUs * 1e-6, a.handOvers,
+                        a.restored ? "" : "  latency_timer not put back");
+            if (!a.restored) ++failures;
+            std::fflush(stdout);
         }
-        // One model for both: the tool's pass (its run report, its line).
-        std::printf("%-7s %9.2f %9.2f %7.3f %9.2f %9.2f %7.3f %8.2f%s\n", k->kind, fast.Model(),
-                    slow.run.wall, slow.run.wall / slow.Model(), heldSlow * 1e-6, fast.run.wall,
-                    fast.run.wall / fast.Model(), heldFast * 1e-6,
-                    restored ? "" : "  latency_timer not put back");
-        if (!restored) ++failures;
-        std::fflush(stdout);
     }
     return failures;
 }
