@@ -356,8 +356,8 @@ int AdapterSection(Bench& bench, const std::vector<std::string>& kinds) {
     std::printf(
         "\nThrough a USB-serial adapter (isp-sim --adapter ftdi), the timer at 16 ms and left "
         "to the tool;\ntarget: the tool's setting within 2 %% of the model (ratio <= 1.02)\n");
-    std::printf("%-7s %-10s %9s %9s %7s %9s %10s\n", "kind", "timer", "wall s", "model s", "ratio",
-                "held s", "hand-overs");
+    std::printf("%-7s %-10s %9s %9s %7s %9s %10s %7s\n", "kind", "timer", "wall s", "model s",
+                "ratio", "held s", "hand-overs", "+held");
     int failures = 0;
     for (const std::string& name : kinds) {
         const KindCase* k = FindKind(name);
@@ -369,9 +369,12 @@ int AdapterSection(Bench& bench, const std::vector<std::string>& kinds) {
                 ++failures;
                 break;
             }
-            std::printf("%-7s %-10s %9.2f %9.2f %7.3f %9.2f %10.0f%s\n", k->kind,
+            // +held: against the model plus the time the chip held the
+            // replies back, which no tool can win back.
+            std::printf("%-7s %-10s %9.2f %9.2f %7.3f %9.2f %10.0f %7.3f%s\n", k->kind,
                         toolSetting ? "tool (1)" : "16 ms", u.run.wall, u.Model(),
                         u.run.wall / u.Model(), a.heldUs * 1e-6, a.handOvers,
+                        u.run.wall / (u.Model() + a.heldUs * 1e-6),
                         a.restored ? "" : "  latency_timer not put back");
             if (!a.restored) ++failures;
             std::fflush(stdout);
