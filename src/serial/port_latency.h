@@ -64,9 +64,6 @@ class PortLatency {
     // still put back where it can be).
     void Restore(int fd);
 
-    // Something is changed now and waits for Restore.
-    bool Changed() const { return flagsSet_ || !timerPath_.empty(); }
-
   private:
     SerialFlagCalls calls_;
     bool flagsSet_ = false;
