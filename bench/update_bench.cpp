@@ -14,9 +14,15 @@
 //     code 2) as soon as it has loaded the program and tried the port.
 //  3. Many stations: several updates of one kind at once, each with its own
 //     isp-sim; the slowest one's wall time against the same update alone.
+//  4. Through a USB-serial adapter (isp-sim --adapter ftdi): each kind once
+//     with the adapter's timer at 16 ms, as a user without the fix has it,
+//     and once with the timer left to the tool, which writes 1 into the
+//     adapter's latency_timer (a stand-in /sys through ISP_SYS_DIR); both
+//     against the same model, which counts no adapter time.  It runs on the
+//     last base measured.
 // Usage: isp_update_bench BIN_DIR WORK_DIR [--bases window,console]
 //        [--kinds K,K,...] [--stations N] [--station-kind K] [--skip-kinds]
-//        [--skip-startup] [--skip-stations]
+//        [--skip-startup] [--skip-stations] [--skip-adapter]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -156,6 +162,12 @@ double Figure(const std::string& text, const std::string& key) {
     return std::atof(text.c_str() + at);
 }
 
+// What isp-sim's adapter reports, and whether the tool put the timer back.
+struct AdapterFigures {
+    double heldUs = 0, handOvers = 0;
+    bool restored = true;
+};
+
 class Bench {
   public:
     Bench(std::string bin, std::string work) : bin_(std::move(bin)), work_(std::move(work)) {}
@@ -204,15 +216,25 @@ class Bench {
         std::string dir, port;
     };
 
-    // Starts isp-sim as port COMn in ports/ and waits for its "ready".
-    bool StartSim(const KindCase& k, const std::string& dir, int n, Station& s) {
+    // Starts isp-sim as port COMn in ports/ (with further options) and waits
+    // for its "ready".
+    bool StartSim(const KindCase& k, const std::string& dir, int n, Station& s,
+                  const std::vector<std::string>& extra = {}) {
         s.dir = dir;
         s.port = std::to_string(n);
         const std::string out = dir + "/isp-sim.out";
-        s.sim = Spawn(
-            {bin_ + "/isp-sim", "--device", std::to_string(k.device), "--kind", k.kind, "--link",
-             work_ + "/ports/COM" + s.port, "--wire", "--stats", dir + "/stats.txt"},
-            {}, out);
+        std::vector<std::string> argv{bin_ + "/isp-sim",
+                                      "--device",
+                                      std::to_string(k.device),
+                                      "--kind",
+                                      k.kind,
+                                      "--link",
+                                      work_ + "/ports/COM" + s.port,
+                                      "--wire",
+                                      "--stats",
+                                      dir + "/stats.txt"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        s.sim = Spawn(argv, {}, out);
         for (int i = 0; i < 500; ++i) {
             if (ReadText(out).rfind("ready", 0) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -220,11 +242,12 @@ class Bench {
         return false;
     }
 
-    Child StartIsp(const Station& s) {
-        return Spawn({s.dir + "/delivery", s.port, "FULLAUTO"},
-                     {"ISP_PORT_DIR=" + work_ + "/ports", "ISP_REPORT=" + s.dir + "/report.jsonl",
-                      "QT_QPA_PLATFORM=offscreen"},
-                     s.dir + "/isp.log");
+    Child StartIsp(const Station& s, const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> env{"ISP_PORT_DIR=" + work_ + "/ports",
+                                     "ISP_REPORT=" + s.dir + "/report.jsonl",
+                                     "QT_QPA_PLATFORM=offscreen"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return Spawn({s.dir + "/delivery", s.port, "FULLAUTO"}, env, s.dir + "/isp.log");
     }
 
     static void StopSim(Station& s) {
@@ -291,6 +314,39 @@ class Bench {
         return ok;
     }
 
+    // One update through isp-sim's FTDI adapter: with its timer fixed at
+    // 16 ms, or (toolSetting) read from the latency_timer of a stand-in /sys
+    // that starts at 16 and that the tool may write.
+    bool AdapterUpdate(const KindCase& k, bool toolSetting, Update& u, AdapterFigures& a) {
+        std::string dir;
+        if (!Prepare(k, dir)) return false;
+        const std::string sdir = dir + (toolSetting ? "/adapter-tool" : "/adapter-16ms");
+        fs::create_directories(sdir);
+        fs::copy_file(dir + "/delivery", sdir + "/delivery", fs::copy_options::overwrite_existing);
+        fs::remove(sdir + "/report.jsonl");
+        const std::string sys = sdir + "/sys";
+        const std::string timer = sys + "/class/tty/COM1/device/latency_timer";
+        std::vector<std::string> simArgs{"--adapter", "ftdi", "--adapter-latency", "16"};
+        std::vector<std::string> env;
+        if (toolSetting) {
+            fs::create_directories(fs::path(timer).parent_path());
+            std::ofstream(timer) << "16\n";
+            simArgs.back() = timer;
+            env.push_back("ISP_SYS_DIR=" + sys);
+        }
+        Station s;
+        if (!StartSim(k, sdir, 1, s, simArgs)) return false;
+        u.run = Wait(StartIsp(s, env));
+        StopSim(s);
+        const std::string stats = ReadText(sdir + "/stats.txt");
+        a.heldUs = Figure(stats, "adapter_held_us");
+        a.handOvers = Figure(stats, "adapter_handovers");
+        a.restored = !toolSetting || ReadText(timer) == "16\n";
+        if (Collect(s, u)) return true;
+        std::printf("  %s: exit %d, see %s\n", k.kind, u.run.code, sdir.c_str());
+        return false;
+    }
+
     // From exec to the end of a run sent to a missing port: the start-up.
     double StartUp(const std::string& delivery, int repeats, int& code) {
         fs::create_directories(work_ + "/no-ports");
@@ -326,6 +382,39 @@ void PrintUpdate(const KindCase& k, const Bench::Update& u) {
                 100.0 * u.run.cpu / u.run.wall);
 }
 
+// Every kind through the FTDI adapter, at 16 ms and at the tool's setting;
+// returns the number of failures.
+int AdapterSection(Bench& bench, const std::vector<std::string>& kinds) {
+    std::printf(
+        "\nThrough a USB-serial adapter (isp-sim --adapter ftdi), the timer at 16 ms and left "
+        "to the tool;\ntarget: the tool's setting within 2 %% of the model (ratio <= 1.02)\n");
+    std::printf("%-7s %-10s %9s %9s %7s %9s %10s %7s\n", "kind", "timer", "wall s", "model s",
+                "ratio", "held s", "hand-overs", "+held");
+    int failures = 0;
+    for (const std::string& name : kinds) {
+        const KindCase* k = FindKind(name);
+        for (const bool toolSetting : {false, true}) {
+            Bench::Update u;
+            AdapterFigures a;
+            if (!k || !bench.AdapterUpdate(*k, toolSetting, u, a)) {
+                std::printf("%-7s failed\n", name.c_str());
+                ++failures;
+                break;
+            }
+            // +held: against the model plus the time the chip held the
+            // replies back, which no tool can win back.
+            std::printf("%-7s %-10s %9.2f %9.2f %7.3f %9.2f %10.0f %7.3f%s\n", k->kind,
+                        toolSetting ? "tool (1)" : "16 ms", u.run.wall, u.Model(),
+                        u.run.wall / u.Model(), a.heldUs * 1e-6, a.handOvers,
+                        u.run.wall / (u.Model() + a.heldUs * 1e-6),
+                        a.restored ? "" : "  latency_timer not put back");
+            if (!a.restored) ++failures;
+            std::fflush(stdout);
+        }
+    }
+    return failures;
+}
+
 std::vector<std::string> Split(const std::string& list) {
     std::vector<std::string> out;
     std::stringstream s(list);
@@ -349,7 +438,7 @@ int main(int argc, char** argv) {
     for (const BaseCase& b : kBases) bases.push_back(b.name);
     int stations = 8;
     std::string stationKind = "28K";
-    bool doKinds = true, doStartUp = true, doStations = true;
+    bool doKinds = true, doStartUp = true, doStations = true, doAdapter = true;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--kinds" && i + 1 < argc)
@@ -366,6 +455,8 @@ int main(int argc, char** argv) {
             doStartUp = false;
         else if (a == "--skip-stations")
             doStations = false;
+        else if (a == "--skip-adapter")
+            doAdapter = false;
     }
     int failures = 0;
     for (const std::string& baseName : bases) {
@@ -451,5 +542,6 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (doAdapter) failures += AdapterSection(bench, kinds);
     return failures == 0 ? 0 : 1;
 }

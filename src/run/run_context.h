@@ -96,7 +96,13 @@ class RunContext {
 
     // The status word of the current log line, right-aligned in four columns.
     void Status(const std::string& text) { op.KwStatus(text, 4); }
-    void Add(const std::string& text) { op.KwAdd(text); }
+    // A new log line; a line the port has for the operator goes first, so
+    // that it takes no step's status word.
+    void Add(const std::string& text) {
+        const std::string notice = line.TakeNotice();
+        if (!notice.empty()) op.KwAdd(notice);
+        op.KwAdd(text);
+    }
 };
 
 }  // namespace isp

@@ -9,6 +9,9 @@ namespace isp::serial {
 PortEnvironment PortEnvironment::FromProcess() {
     PortEnvironment env;
     if (const char* dir = std::getenv("ISP_PORT_DIR")) env.portDir = dir;
+    // A stand-in for /sys (tests): the tty class and the adapters' attributes.
+    if (const char* sys = std::getenv("ISP_SYS_DIR"); sys && *sys)
+        env.sysTtyDir = std::string(sys) + "/class/tty";
     return env;
 }
 

@@ -28,6 +28,10 @@ class SerialLine {
     // No byte can arrive until the tool writes again.  A real port never
     // promises that; a scripted line can, and lets a long drain end early.
     virtual bool Silent() const { return false; }
+    // A line for the status log that the port has for the operator (an
+    // adapter that keeps its receive latency), taken once; empty when none.
+    // The run writes it before its next line, so no step loses its status.
+    virtual std::string TakeNotice() { return std::string(); }
     // Takes one waiting byte; never waits.
     virtual bool RSread(uint8_t& byte) = 0;
     // Writes all bytes at once.

@@ -78,7 +78,8 @@ std::string PortInUseText(const std::string& path, const std::string& name, int 
            ": close it and try again";
 }
 
-SerialPort::SerialPort(Operator& op, PortEnvironment env) : op_(op), env_(std::move(env)) {}
+SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCalls)
+    : op_(op), env_(std::move(env)), latency_(std::move(flagCalls)) {}
 
 SerialPort::~SerialPort() {
     RSdone();
@@ -97,10 +98,12 @@ void SerialPort::KwInit() {
 
 std::vector<bool> SerialPort::CheckAvail(bool skip) {
     std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
+    probing_ = true;
     for (int i = 1; i <= PortCount; ++i) {
         available[i] = skip || OpenPort(PortNames[i], 1, 'N');
         RSdone();
     }
+    probing_ = false;
     return available;
 }
 
@@ -153,6 +156,7 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
     PortHandle = fd;
     openName_ = name;
     failure_.clear();
+    if (!probing_) LowerLatency(name, path);
     return true;
 }
 
@@ -167,6 +171,7 @@ bool SerialPort::RSinit(uint16_t divisor, char parity) {
 void SerialPort::RSdone() {
     lost_ = false;
     if (PortHandle == kInvalidHandle) return;
+    latency_.Restore(PortHandle);  // also for a lost port: its attribute
     lock_.Release();
     ::close(PortHandle);
     PortHandle = kInvalidHandle;

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/operator.h"
 #include "serial/line_settings.h"
 #include "serial/port_environment.h"
+#include "serial/port_latency.h"
 #include "serial/port_lock.h"
 #include "serial/serial_line.h"
 
@@ -36,7 +38,9 @@ class SerialPort : public SerialLine {
 
     // The operator lets the window process messages while RSclear waits and
     // supplies its clock.
-    explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess());
+    // flagCalls: the driver's serial-flag calls (replaced by tests).
+    explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess(),
+                        SerialFlagCalls flagCalls = SerialFlagCalls::Kernel());
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -64,6 +68,7 @@ class SerialPort : public SerialLine {
     std::string OpenFailureReason() const override { return failure_; }
     void RSdone() override;
     bool Lost() const override { return lost_; }
+    std::string TakeNotice() override;
     bool RSread(uint8_t& byte) override;
     void RSwrite(const Bytes& data) override;
     void RSadd(const Bytes& data) override;
@@ -86,6 +91,10 @@ class SerialPort : public SerialLine {
     // refuses the arbitrary-speed interface.
     void SetLineIoctl(LineIoctl io) { lineIoctl_ = io; }
 
+    // Receives the one line for standard error when an adapter keeps a long
+    // receive latency; by default it goes to standard error.
+    std::function<void(const std::string&)> onLatencyWarning;
+
   private:
     // Writes every byte, waiting for the driver to take the rest when it
     // accepts a piece; gives up after a time the line speed cannot explain.
@@ -102,6 +111,9 @@ class SerialPort : public SerialLine {
     // Records why the open failed (control characters shown as '?', so it
     // stays one line); returns false for the caller to return.
     bool Fail(std::string reason);
+    // Brings the receive latency of the port just opened down while it is
+    // open (port_latency.h); warns once where it cannot.
+    void LowerLatency(const std::string& name, const std::string& path);
 
     Operator& op_;
     PortEnvironment env_;
@@ -111,6 +123,9 @@ class SerialPort : public SerialLine {
     std::string openName_;  // the name the open port was opened under
     bool lost_ = false;
     LineIoctl lineIoctl_ = SystemLineIoctl;
+    PortLatency latency_;
+    bool probing_ = false;  // CheckAvail: only whether ports open
+    std::string notice_;    // for the log, until the run takes it
 };
 
 }  // namespace isp::serial

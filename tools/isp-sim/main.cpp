@@ -37,6 +37,15 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out);
 }
 
+// With --adapter: the time the tool waited on the adapter's chip, and how
+// often the chip handed bytes over.
+std::string AdapterStats(const isp::sim::PtyServer& server) {
+    const isp::sim::AdapterModel& adapter = server.Adapter();
+    if (!adapter.Active()) return std::string();
+    return "adapter_held_us " + std::to_string(adapter.HeldUs()) + "\nadapter_handovers " +
+           std::to_string(adapter.HandOvers()) + "\n";
+}
+
 // One "name value" line per figure, for benchmarks that compare the tool's
 // time with what the line and the device needed.
 std::string StatsText(const isp::sim::PtyServer& server, const isp::sim::DeviceModel& model) {
@@ -44,7 +53,7 @@ std::string StatsText(const isp::sim::PtyServer& server, const isp::sim::DeviceM
     return "rx_bytes " + std::to_string(line.rxBytes) + "\nrx_wire_us " +
            std::to_string(line.rxWireUs) + "\ntx_bytes " + std::to_string(line.txBytes) +
            "\ntx_wire_us " + std::to_string(line.txWireUs) + "\ndevice_us " +
-           std::to_string(model.DeviceUs()) + "\n";
+           std::to_string(model.DeviceUs()) + "\n" + AdapterStats(server);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ uint64_t ByteTimeUs(uint32_t baud) {
 }  // namespace
 
 PtyServer::PtyServer(DeviceModel& model, const SimOptions& options)
-    : model_(model), options_(options) {}
+    : model_(model), options_(options), adapter_(options.adapter) {}
 
 PtyServer::~PtyServer() {
     Close();
@@ -96,7 +96,48 @@ void PtyServer::TakeModelOutput() {
         for (char c : e.bytes) out_.push_back({static_cast<uint8_t>(c), e.baud, e.parity, e.atUs});
 }
 
+PtyServer::ChunkEnd PtyServer::WriteChunk(std::size_t count, uint64_t now, std::size_t& gone) {
+    Bytes chunk;
+    const uint32_t baud = out_.front().baud;
+    const char parity = out_.front().parity;
+    for (std::size_t i = 0; i < count; ++i) chunk.push_back(static_cast<char>(out_[i].byte));
+    LineSettings tool;
+    const bool known = ReadLineSettings(master_, tool);
+    const bool garbled = !known || !SameSpeed(tool.baud, baud);
+    Bytes wire = chunk;
+    if (garbled)
+        for (char& c : wire) c = static_cast<char>(GarbleByte(static_cast<uint8_t>(c)));
+    gone = 0;
+    if (!slaveOpen_) {
+        trace_.Note(now - startUs_, "port closed: " + std::to_string(count) + " bytes lost");
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+        gone = count;
+        return ChunkEnd::Lost;
+    }
+    const ssize_t n = ::write(master_, wire.data(), wire.size());
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) {
+            writeBlocked_ = errno == EAGAIN;  // full: try again on POLLOUT
+            return ChunkEnd::Full;
+        }
+        trace_.Note(now - startUs_, "write failed: bytes lost");
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+        slaveOpen_ = false;
+        gone = count;
+        return ChunkEnd::Lost;
+    }
+    writeBlocked_ = false;
+    const auto written = static_cast<std::size_t>(n);
+    trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
+    stats_.txBytes += written;
+    stats_.txWireUs += written * ByteTimeUs(baud);
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(written));
+    gone = written;
+    return written < count ? ChunkEnd::Partly : ChunkEnd::Written;
+}
+
 void PtyServer::WriteDue(uint64_t now) {
+    if (adapter_.Active()) return WriteThroughAdapter(now);
     while (!out_.empty()) {
         Pending& p = out_.front();
         uint64_t at = p.atUs;
@@ -104,45 +145,43 @@ void PtyServer::WriteDue(uint64_t now) {
         if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(p.baud);
         if (at > now) return;
         // Without pacing a run of due bytes of one speed goes out in one write.
-        Bytes chunk;
-        const uint32_t baud = p.baud;
-        const char parity = p.parity;
         std::size_t count = 0;
-        while (count < out_.size() && out_[count].baud == baud && out_[count].parity == parity &&
-               out_[count].atUs <= now && (count == 0 || !options_.wire)) {
-            chunk.push_back(static_cast<char>(out_[count].byte));
+        while (count < out_.size() && out_[count].baud == p.baud &&
+               out_[count].parity == p.parity && out_[count].atUs <= now &&
+               (count == 0 || !options_.wire))
             ++count;
-        }
-        LineSettings tool;
-        const bool known = ReadLineSettings(master_, tool);
-        const bool garbled = !known || !SameSpeed(tool.baud, baud);
-        Bytes wire = chunk;
-        if (garbled)
-            for (char& c : wire) c = static_cast<char>(GarbleByte(static_cast<uint8_t>(c)));
-        if (!slaveOpen_) {
-            trace_.Note(now - startUs_, "port closed: " + std::to_string(count) + " bytes lost");
-            out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
-            continue;
-        }
-        const ssize_t n = ::write(master_, wire.data(), wire.size());
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                writeBlocked_ = errno == EAGAIN;  // full: try again on POLLOUT
-                return;
-            }
-            trace_.Note(now - startUs_, "write failed: bytes lost");
-            out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
-            slaveOpen_ = false;
-            continue;
-        }
-        writeBlocked_ = false;
-        const auto written = static_cast<std::size_t>(n);
-        trace_.Bytes(now - startUs_, "tx", baud, parity, chunk.substr(0, written), garbled);
-        stats_.txBytes += written;
-        stats_.txWireUs += written * ByteTimeUs(baud);
-        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(written));
+        std::size_t gone = 0;
+        const ChunkEnd end = WriteChunk(count, now, gone);
+        if (end == ChunkEnd::Full) return;
+        if (end == ChunkEnd::Lost) continue;
         lastOutUs_ = options_.wire ? at : now;
-        if (written < count) return;
+        if (end == ChunkEnd::Partly) return;
+    }
+}
+
+void PtyServer::WriteThroughAdapter(uint64_t now) {
+    // The line carries the bytes to the chip (paced with --wire).
+    while (atChip_ < out_.size()) {
+        const Pending& p = out_[atChip_];
+        uint64_t at = p.atUs;
+        if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(p.baud);
+        if (at > now) break;
+        adapter_.Arrive(at);
+        lastOutUs_ = options_.wire ? at : now;
+        ++atChip_;
+    }
+    released_ += adapter_.HandOver(now);
+    // What the chip handed over goes to the tool, a run of one speed at a time.
+    while (released_ > 0) {
+        std::size_t count = 0;
+        while (count < released_ && out_[count].baud == out_.front().baud &&
+               out_[count].parity == out_.front().parity)
+            ++count;
+        std::size_t gone = 0;
+        const ChunkEnd end = WriteChunk(count, now, gone);
+        released_ -= gone;
+        atChip_ -= gone;
+        if (end == ChunkEnd::Full || end == ChunkEnd::Partly) return;
     }
 }
 
@@ -195,7 +234,17 @@ void PtyServer::Serve(int controlFd) {
         // that falls inside the burst wakes it earlier, and the bytes that
         // arrived before it are handed over first.
         if (!in_.empty()) due = std::min(due, in_.back().atUs);
-        if (!out_.empty()) {
+        if (adapter_.Active()) {
+            // The next byte to reach the chip, the chip's next hand-over, and
+            // handed-over bytes still to write.
+            if (atChip_ < out_.size()) {
+                uint64_t at = out_[atChip_].atUs;
+                if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(out_[atChip_].baud);
+                due = std::min(due, at);
+            }
+            due = std::min(due, adapter_.NextHandOver());
+            if (released_ > 0 && !writeBlocked_) due = now;
+        } else if (!out_.empty()) {
             uint64_t at = out_.front().atUs;
             if (options_.wire) at = std::max(at, lastOutUs_) + ByteTimeUs(out_.front().baud);
             due = std::min(due, at);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "adapter_model.h"
 #include "device_model.h"
 #include "sim_options.h"
 #include "trace_log.h"
@@ -42,6 +43,8 @@ class PtyServer {
         uint64_t txBytes = 0, txWireUs = 0;  // to the tool
     };
     const LineStats& Stats() const { return stats_; }
+    // The USB-serial adapter between device and tool (--adapter), if modelled.
+    const AdapterModel& Adapter() const { return adapter_; }
 
   private:
     struct Pending {
@@ -53,6 +56,12 @@ class PtyServer {
     uint64_t Now() const;
     void TakeModelOutput();
     void WriteDue(uint64_t now);
+    // --adapter: bytes reach the chip as the line carries them and go to the
+    // tool when the chip hands them over.
+    void WriteThroughAdapter(uint64_t now);
+    // Writes the first count bytes of out_ (all of one speed) in one write.
+    enum class ChunkEnd { Written, Partly, Lost, Full };
+    ChunkEnd WriteChunk(std::size_t count, uint64_t now, std::size_t& gone);
     void ReadInput(uint64_t now);
     void DeliverDue(uint64_t now);
     void TraceNotes(uint64_t now);
@@ -78,6 +87,9 @@ class PtyServer {
     uint64_t lastInUs_ = 0;
     uint32_t sampledBaud_ = 0;
     LineStats stats_;  // the tool's speed at the last look before input came
+    AdapterModel adapter_;
+    std::size_t atChip_ = 0;    // --adapter: front bytes of out_ that reached the chip
+    std::size_t released_ = 0;  // of those, the ones it handed over
 };
 
 }  // namespace isp::sim

@@ -252,6 +252,8 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
             if (!value(o.statsFile)) return false;
         } else if (arg == "--wire") {
             o.wire = true;
+        } else if (arg == "--adapter" || arg == "--adapter-latency") {
+            if (!value(v) || !ParseAdapterOption(arg, v, o.adapter, error)) return false;
         } else if (arg == "--fault") {
             if (!value(v)) return false;
             Fault f;
@@ -322,6 +324,11 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
         error = "--device, --kind and --link are required";
         return false;
     }
+    if (!o.adapter.ftdi &&
+        (o.adapter.periodMs != AdapterOptions{}.periodMs || !o.adapter.periodFile.empty())) {
+        error = "--adapter-latency: only with --adapter ftdi";
+        return false;
+    }
     if (!o.moduleDumpFile.empty() && o.deviceCode != 40) {
         error = "--module-dump: only device 40 has a module area";
         return false;
@@ -332,6 +339,7 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string&
 std::string UsageText() {
     return "usage: isp-sim --device CODE --kind KIND --link PATH [--memory FILE] [--dump FILE]\n"
            "               [--module-dump FILE] [--trace FILE] [--stats FILE] [--wire]\n"
+           "               [--adapter ftdi [--adapter-latency MS|FILE]]\n"
            "               [--fault FAULT]...\n"
            "               [--module-version VER] [--updated-module-version VER]\n"
            "               [--firmware-speed BAUD] [--address N] [--answers-code 1|2|3]\n"

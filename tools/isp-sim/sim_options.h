@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_model.h"
 #include "package/image_kind.h"
 
 namespace isp::sim {
@@ -48,6 +49,7 @@ struct SimOptions {
     std::string traceFile;
     std::string statsFile;  // what crossed the line and the device's own time, at the end
     bool wire = false;
+    AdapterOptions adapter;  // a USB-serial adapter between device and tool
     std::vector<Fault> faults;
 
     ModuleFormat moduleFormat = ModuleFormat::New;
