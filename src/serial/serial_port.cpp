@@ -87,10 +87,17 @@ std::string PortInUseText(const std::string& path, const std::string& name, int 
            ": close it and try again";
 }
 
+// A tty needs nothing beside its descriptor.
+struct SerialPort::Native {};
+
 SerialPort::SerialPort(Operator& op, PortEnvironment env) : op_(op), env_(std::move(env)) {}
 
 SerialPort::~SerialPort() {
     RSdone();
+}
+
+int SerialPort::WaitHandle() const {
+    return PortHandle;
 }
 
 void SerialPort::KwInit() {

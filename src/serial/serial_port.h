@@ -1,11 +1,13 @@
 // The serial port component without its window side: the port list, the
-// chosen port, the one open port and its transmit buffer, on Linux ttys.
+// chosen port, the one open port and its transmit buffer, on Linux ttys
+// (serial_port.cpp) or Windows COM ports (src/win32/serial_port.cpp).
 // The Qt component TKwRS shows the list as radio buttons and hands this
 // object to everything that talks to a device.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,8 @@ class SerialPort : public SerialLine {
     // listed ports in list order.
     std::array<std::string, kMaxPorts + 1> PortNames;
     int PortCount = 0;
-    // The open port's descriptor, or kInvalidHandle.
+    // The open port's descriptor (on Windows its handle, which fits an int),
+    // or kInvalidHandle.
     int PortHandle = kInvalidHandle;
     std::array<uint8_t, kOutBufferSize> OutBuffer{};
     uint16_t OutCount = 0;
@@ -74,7 +77,7 @@ class SerialPort : public SerialLine {
     void RSclrRTS() override;
     std::string ChosenPort() const override { return PortNames[0]; }
     void SetChosenPort(const std::string& name) override;
-    int WaitHandle() const override { return PortHandle; }
+    int WaitHandle() const override;
     uint32_t BaudRate() const override { return PortHandle == kInvalidHandle ? 0 : baud_; }
 
     // The device a port name opens, for showing to the operator.
@@ -102,6 +105,10 @@ class SerialPort : public SerialLine {
     std::string failure_;
     std::string openName_;  // the name the open port was opened under
     bool lost_ = false;
+    // What only one platform's port needs beside the handle (the pending
+    // read of the Win32 port); unused elsewhere.
+    struct Native;
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace isp::serial

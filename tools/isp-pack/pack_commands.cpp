@@ -1,8 +1,5 @@
 #include "pack_commands.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "package/package_writer.h"
 #include "package/sample_image.h"
 #include "platform/console_operator.h"
+#include "platform/file_access.h"
 
 namespace isp::pack {
 namespace {
@@ -134,13 +132,13 @@ std::string Output(const Words& words) {
     return words.Get("-o");
 }
 
-// The isp program installed beside this one.
+// The base program installed beside this one (ISP_PACK_BASE: isp, or
+// isp-cli.exe on Windows).
 std::string DefaultBase() {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "isp";
-    std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "isp";
+    const std::string self = platform::FullPath(platform::OwnExecutablePath());
+    const std::size_t slash = self.find_last_of("/\\");
+    if (self.empty() || slash == std::string::npos) return ISP_PACK_BASE;
+    return self.substr(0, slash + 1) + ISP_PACK_BASE;
 }
 
 PackageEnvironment ListingEnvironment(const std::string& file) {
