@@ -1,20 +1,22 @@
-// Measures complete unattended updates with the real programs: isp (a
-// delivery made by isp-pack) against isp-sim with wire pacing, the way a
-// production line runs them.
+// Measures complete unattended updates with the real programs: deliveries
+// made by isp-pack on each base, the window program isp and the console
+// program isp-cli, against isp-sim with wire pacing, the way a production
+// line runs them.
 //  1. For each memory kind, one update ("isp 7 FULLAUTO"): its wall time
 //     against the model time, the least the job needs: every byte that
 //     crossed the line in either direction at ten bit times of its speed
 //     (isp-sim counts them), the device's own working time (isp-sim adds and
 //     counts it), and the waits the run prescribes itself (the run's report
 //     gives them); and the tool's CPU time as a share of its wall time.
-//  2. Start-up: from exec to a window that is ready to run, for a delivery
+//  2. Start-up: from exec to a program that is ready to run, for a delivery
 //     with one small program and for one with ten 512 KiB programs.  The
 //     run is sent to a port that does not exist, so the process ends (exit
-//     code 2) as soon as the window has loaded the program and tried to run.
+//     code 2) as soon as it has loaded the program and tried the port.
 //  3. Many stations: several updates of one kind at once, each with its own
 //     isp-sim; the slowest one's wall time against the same update alone.
-// Usage: isp_update_bench BIN_DIR WORK_DIR [--kinds K,K,...] [--stations N]
-//        [--station-kind K] [--skip-kinds] [--skip-startup] [--skip-stations]
+// Usage: isp_update_bench BIN_DIR WORK_DIR [--bases window,console]
+//        [--kinds K,K,...] [--stations N] [--station-kind K] [--skip-kinds]
+//        [--skip-startup] [--skip-stations]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -58,6 +60,26 @@ const KindCase kKinds[] = {
     {"137351", 63, 137351, "115,200"},
     {"512K", 18, 524288, "57,600"},
 };
+
+// A program deliveries are built on, and the targets it is measured against.
+struct BaseCase {
+    const char* name;
+    const char* program;
+    double ratio;       // wall / model at most
+    double cpuPercent;  // CPU share below
+    double startUpMs;   // ten 512K programs below
+};
+
+const BaseCase kBases[] = {
+    {"window", "isp", 1.03, 2.0, 100.0},
+    {"console", "isp-cli", 1.01, 1.0, 5.0},
+};
+
+const BaseCase* FindBase(const std::string& name) {
+    for (const BaseCase& b : kBases)
+        if (name == b.name) return &b;
+    return nullptr;
+}
 
 const KindCase* FindKind(const std::string& name) {
     for (const KindCase& k : kKinds)
@@ -138,10 +160,18 @@ class Bench {
   public:
     Bench(std::string bin, std::string work) : bin_(std::move(bin)), work_(std::move(work)) {}
 
-    // Makes a delivery of the isp program with the given images.
+    // The base of the deliveries made from now on; working files go to a
+    // folder of its own.
+    void UseBase(const BaseCase& base) {
+        base_ = &base;
+        baseWork_ = work_ + "/" + base.name;
+        fs::create_directories(work_ + "/ports");  // the ports of every base
+    }
+
+    // Makes a delivery of the base program with the given images.
     bool Delivery(const std::string& path, const std::vector<std::string>& images) {
-        std::vector<std::string> argv{bin_ + "/isp-pack", "create", "-o", path, "--exe",
-                                      bin_ + "/isp"};
+        std::vector<std::string> argv{bin_ + "/isp-pack",         "create", "-o", path, "--exe",
+                                      bin_ + "/" + base_->program};
         argv.insert(argv.end(), images.begin(), images.end());
         return Run(argv, {}, path + ".out").code == 0;
     }
@@ -210,7 +240,7 @@ class Bench {
 
     // Prepares the kind's folder: its program and delivery.
     bool Prepare(const KindCase& k, std::string& dir) {
-        dir = work_ + "/" + k.kind;
+        dir = baseWork_ + "/" + k.kind;
         fs::create_directories(dir);
         return Program(dir + "/firmware.bin", k, 1) &&
                Delivery(dir + "/delivery", {dir + "/firmware.bin"});
@@ -277,10 +307,12 @@ class Bench {
         return times[times.size() / 2];
     }
 
-    const std::string& Work() const { return work_; }
+    const std::string& Work() const { return baseWork_; }
 
   private:
     std::string bin_, work_;
+    const BaseCase* base_ = &kBases[0];
+    std::string baseWork_ = work_ + "/window";
 };
 
 void PrintUpdateHeader() {
@@ -312,8 +344,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Bench bench(fs::absolute(argv[1]).string(), fs::absolute(argv[2]).string());
-    std::vector<std::string> kinds;
+    std::vector<std::string> kinds, bases;
     for (const KindCase& k : kKinds) kinds.push_back(k.kind);
+    for (const BaseCase& b : kBases) bases.push_back(b.name);
     int stations = 8;
     std::string stationKind = "28K";
     bool doKinds = true, doStartUp = true, doStations = true;
@@ -321,6 +354,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--kinds" && i + 1 < argc)
             kinds = Split(argv[++i]);
+        else if (a == "--bases" && i + 1 < argc)
+            bases = Split(argv[++i]);
         else if (a == "--stations" && i + 1 < argc)
             stations = std::atoi(argv[++i]);
         else if (a == "--station-kind" && i + 1 < argc)
@@ -332,75 +367,88 @@ int main(int argc, char** argv) {
         else if (a == "--skip-stations")
             doStations = false;
     }
-    fs::create_directories(bench.Work() + "/ports");
     int failures = 0;
-
-    if (doKinds) {
-        std::printf(
-            "Complete updates (isp 7 FULLAUTO against isp-sim --wire); targets: ratio <= "
-            "1.03, CPU < 2 %%\n");
-        PrintUpdateHeader();
-        for (const std::string& name : kinds) {
-            const KindCase* k = FindKind(name);
-            std::vector<Bench::Update> u;
-            if (!k || !bench.Updates(*k, 1, u)) {
-                std::printf("%-7s failed\n", name.c_str());
-                ++failures;
-                continue;
-            }
-            PrintUpdate(*k, u[0]);
-            std::fflush(stdout);
-        }
-    }
-
-    if (doStartUp) {
-        std::printf(
-            "\nStart-up, exec to a window ready to run (median of 9); targets: ten 512K "
-            "programs < 100 ms and <= 1.5 x one program\n");
-        std::string small, big;
-        const KindCase& k32 = *FindKind("32K");
-        KindCase k512 = *FindKind("512K");
-        bool ok = bench.Prepare(k32, small);
-        std::vector<std::string> images;
-        const std::string dir = bench.Work() + "/ten-512K";
-        fs::create_directories(dir);
-        for (int i = 1; ok && i <= 10; ++i) {
-            k512.device = i;  // ten devices, one program each
-            images.push_back(dir + "/firmware" + std::to_string(i) + ".bin");
-            ok = bench.Program(images.back(), k512, i);
-        }
-        ok = ok && bench.Delivery(dir + "/delivery", images);
-        if (!ok) {
-            std::printf("could not make the deliveries\n");
+    for (const std::string& baseName : bases) {
+        const BaseCase* found = FindBase(baseName);
+        if (!found) {
+            std::printf("unknown base %s\n", baseName.c_str());
             ++failures;
-        } else {
-            int code1 = 0, code10 = 0;
-            const double one = bench.StartUp(small + "/delivery", 9, code1);
-            const double ten = bench.StartUp(dir + "/delivery", 9, code10);
-            std::printf("one 32K program      %7.1f ms  (exit %d)\n", one * 1e3, code1);
-            std::printf("ten 512K programs    %7.1f ms  (exit %d)   ratio %.2f\n", ten * 1e3,
-                        code10, ten / one);
+            continue;
         }
-    }
+        const BaseCase& base = *found;
+        bench.UseBase(base);
+        std::printf("\n== %s base (%s) ==\n", base.name, base.program);
 
-    if (doStations) {
-        const KindCase* k = FindKind(stationKind);
-        std::printf("\nMany stations: %d updates of %s at once; target: slowest <= 1.05 x alone\n",
-                    stations, stationKind.c_str());
-        std::vector<Bench::Update> alone, many;
-        if (!k || !bench.Updates(*k, 1, alone) || !bench.Updates(*k, stations, many)) {
-            std::printf("failed\n");
-            ++failures;
-        } else {
+        if (doKinds) {
+            std::printf(
+                "Complete updates (%s 7 FULLAUTO against isp-sim --wire); targets: ratio <= "
+                "%.2f, CPU < %.0f %%\n",
+                base.program, base.ratio, base.cpuPercent);
             PrintUpdateHeader();
-            PrintUpdate(*k, alone[0]);
-            double slowest = 0;
-            for (const Bench::Update& u : many) {
-                PrintUpdate(*k, u);
-                slowest = std::max(slowest, u.run.wall);
+            for (const std::string& name : kinds) {
+                const KindCase* k = FindKind(name);
+                std::vector<Bench::Update> u;
+                if (!k || !bench.Updates(*k, 1, u)) {
+                    std::printf("%-7s failed\n", name.c_str());
+                    ++failures;
+                    continue;
+                }
+                PrintUpdate(*k, u[0]);
+                std::fflush(stdout);
             }
-            std::printf("slowest of %d: %.2f s, alone %.2f s, ratio %.3f\n", stations, slowest,
-                        alone[0].run.wall, slowest / alone[0].run.wall);
+        }
+
+        if (doStartUp) {
+            std::printf(
+                "\nStart-up, exec to the port tried (median of 9); target: ten 512K programs "
+                "< %.0f ms\n",
+                base.startUpMs);
+            std::string small, big;
+            const KindCase& k32 = *FindKind("32K");
+            KindCase k512 = *FindKind("512K");
+            bool ok = bench.Prepare(k32, small);
+            std::vector<std::string> images;
+            const std::string dir = bench.Work() + "/ten-512K";
+            fs::create_directories(dir);
+            for (int i = 1; ok && i <= 10; ++i) {
+                k512.device = i;  // ten devices, one program each
+                images.push_back(dir + "/firmware" + std::to_string(i) + ".bin");
+                ok = bench.Program(images.back(), k512, i);
+            }
+            ok = ok && bench.Delivery(dir + "/delivery", images);
+            if (!ok) {
+                std::printf("could not make the deliveries\n");
+                ++failures;
+            } else {
+                int code1 = 0, code10 = 0;
+                const double one = bench.StartUp(small + "/delivery", 9, code1);
+                const double ten = bench.StartUp(dir + "/delivery", 9, code10);
+                std::printf("one 32K program      %7.1f ms  (exit %d)\n", one * 1e3, code1);
+                std::printf("ten 512K programs    %7.1f ms  (exit %d)   ratio %.2f\n", ten * 1e3,
+                            code10, ten / one);
+            }
+        }
+
+        if (doStations) {
+            const KindCase* k = FindKind(stationKind);
+            std::printf(
+                "\nMany stations: %d updates of %s at once; target: slowest <= 1.05 x alone\n",
+                stations, stationKind.c_str());
+            std::vector<Bench::Update> alone, many;
+            if (!k || !bench.Updates(*k, 1, alone) || !bench.Updates(*k, stations, many)) {
+                std::printf("failed\n");
+                ++failures;
+            } else {
+                PrintUpdateHeader();
+                PrintUpdate(*k, alone[0]);
+                double slowest = 0;
+                for (const Bench::Update& u : many) {
+                    PrintUpdate(*k, u);
+                    slowest = std::max(slowest, u.run.wall);
+                }
+                std::printf("slowest of %d: %.2f s, alone %.2f s, ratio %.3f\n", stations, slowest,
+                            alone[0].run.wall, slowest / alone[0].run.wall);
+            }
         }
     }
     return failures == 0 ? 0 : 1;

@@ -2,19 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <cerrno>
 #include <cstdlib>
 #include <future>
 
 #include "app/dialog_port_choice.h"
-#include "app/run_report_json.h"
-#include "isp/block_address.h"
-#include "run/run_steps.h"
+#include "run/reported_run.h"
 
 namespace isp {
 
@@ -57,47 +53,10 @@ void IspApplication::SetProgrammingRun(ProgrammingRun run) {
     window->SetProgrammingRun(std::move(run));
 }
 
-namespace {
-
-void WriteToStandardError(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal that went away: the line is not needed
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-int TerminalColumns(int fd) {
-    winsize size{};
-    return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-// Appends the run's report line to the file ISP_REPORT names, if any; says
-// on standard error when it could not.
-void WriteReport(const RunReport& report) {
-    const char* path = std::getenv("ISP_REPORT");
-    if (!path || !*path) return;
-    const QByteArray json = RunReportJson(report);
-    std::string error;
-    if (!AppendWholeLine(path, std::string(json.constData(), json.size()), error))
-        std::fprintf(stderr, "isp: report not written to %s: %s\n", path, error.c_str());
-}
-
-}  // namespace
-
 void IspApplication::RunAndReport() {
-    // Only an unattended run gets the line (an operator watches the window),
-    // and only on a terminal: a log file or a pipe gets none of it.
-    if (state.session.AutoMode && ::isatty(STDERR_FILENO)) {
-        progress->Start(WriteToStandardError, TerminalColumns(STDERR_FILENO),
-                        [this] { return uint64_t{run->report.blocksWritten} * kBlockSize; });
-    }
-    Programowanie(*run);
-    progress->Stop();
-    // The Program command's last call may find no program left: no run.
-    if (!run->report.noRun) WriteReport(run->report);
+    // Only an unattended run gets the progress line: an operator watches the
+    // window.
+    isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, "isp"));
 }
 
 void IspApplication::Start() {

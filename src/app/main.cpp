@@ -9,11 +9,11 @@ int main(int argc, char** argv) {
     // Only these two exact command lines are answered here, before Qt starts;
     // every other one keeps its meaning for the run.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(isp::kHelpText, stdout);
+        std::fputs(isp::HelpText(isp::FrontEnd::Window).c_str(), stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs(isp::kVersionText, stdout);
+        std::fputs(isp::VersionText(isp::FrontEnd::Window).c_str(), stdout);
         return 0;
     }
     return isp::RunIsp(argc, argv);

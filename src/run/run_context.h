@@ -62,8 +62,11 @@ class RunContext {
     void LoadedProgramChanged();
 
     // The budget of a wait that an interactive run leaves without limit (0);
-    // unattended, the longest operator wait, so a production line never hangs.
-    uint32_t UnlimitedBudget() const { return session.AutoMode ? kLongestOperatorWaitMs : 0; }
+    // unattended or with nobody to act, the longest operator wait, so a
+    // production line never hangs.
+    uint32_t UnlimitedBudget() const {
+        return session.AutoMode || session.OperatorAbsent ? kLongestOperatorWaitMs : 0;
+    }
 
     // Sets SessionResult, and this run's result in the report.
     void SetResult(int32_t result) {

@@ -20,6 +20,10 @@ struct SessionState {
     bool FullAuto = false;         // failures end the application
     bool RestoreDefaults = false;  // restore the device's defaults after programming
     bool QuitWhenDone = false;     // the Program command ends the application when done
+    // Nobody can answer (a console without a terminal): as in unattended
+    // runs, questions count as No and the waits for the operator are bounded,
+    // but the run asks as an interactive one would.
+    bool OperatorAbsent = false;
 };
 
 }  // namespace isp

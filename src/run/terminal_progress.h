@@ -48,15 +48,24 @@ class TerminalProgress : public Operator {
     // starts clean.
     void Stop();
     bool Showing() const { return static_cast<bool>(sink_); }
+    // Takes the line off the terminal until the next showing, for a text
+    // that goes to the same terminal.
+    void Hide() { Clear(); }
 
     void KwClear() override;
     void KwAdd(const std::string& text) override;
     void KwStatus(const std::string& text, int width) override;
     void KwProgress(int32_t position, int32_t total, int32_t minimumStep) override;
+    // A question or a choice may be asked on the same terminal: it starts on
+    // a clean line.
     bool AskOperator(const std::string& text, bool informationOnly) override {
+        Clear();
         return inner_.AskOperator(text, informationOnly);
     }
-    ChoiceAnswer Choose(const ChoiceRequest& request) override { return inner_.Choose(request); }
+    ChoiceAnswer Choose(const ChoiceRequest& request) override {
+        Clear();
+        return inner_.Choose(request);
+    }
     void ProcessMessages(int wakeFd) override;
     uint32_t TickCount() override { return inner_.TickCount(); }
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }

@@ -1,7 +1,6 @@
 #include "serial/serial_port.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "serial/group_names.h"
 #include "serial/line_settings.h"
 #include "serial/port_discovery.h"
 #include "serial/port_names.h"
@@ -33,21 +33,12 @@ std::string PortLabel(const std::string& path, const std::string& name) {
     return "port " + name + " (" + path + ")";
 }
 
-// The group that owns the device file (through links), empty when unknown.
+// The group that owns the device file (through links), by name or number;
+// empty when the file cannot be looked at.
 std::string OwnerGroupOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    std::vector<char> buffer(4096);
-    for (;;) {
-        group entry{};
-        group* found = nullptr;
-        int err = ::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found);
-        if (err == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return err == 0 && found ? found->gr_name : std::string();
-    }
+    return GroupLabel(st.st_gid);
 }
 
 }  // namespace
@@ -63,9 +54,9 @@ std::string OpenErrorText(int err, const std::string& path, const std::string& n
                    " does not exist: check the port number and that the adapter is plugged in";
         case EACCES:
         case EPERM:
-            // Membership of root's group is no advice to give; nor is a
-            // group that cannot be named.
-            if (group.empty() || group == "root")
+            // Membership of root's group is no advice to give; a group
+            // without a name is named by its number.
+            if (group.empty() || group == "root" || group == "0")
                 return "permission denied on " + port +
                        ": ask the administrator for read and write access to " + path;
             return "permission denied on " + port + ": add the user to group " + group +
@@ -158,7 +149,14 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
         return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
     }
     baud_ = 115200u / divisor;
-    ApplyLineSettings(fd, baud_, parity);  // a port whose settings fail still counts as open
+    // A port whose settings fail still counts as open, except at a speed this
+    // system cannot run at all: talking on at another speed would only look
+    // like a silent device.
+    if (ApplyLineSettings(fd, baud_, parity, lineIoctl_) == LineSetResult::SpeedUnavailable) {
+        lock_.Release();
+        ::close(fd);
+        return SpeedUnavailable(path, name);
+    }
     PortHandle = fd;
     openName_ = name;
     failure_.clear();
@@ -179,6 +177,16 @@ void SerialPort::RSdone() {
     lock_.Release();
     ::close(PortHandle);
     PortHandle = kInvalidHandle;
+}
+
+bool SerialPort::SpeedUnavailable(const std::string& path, const std::string& name) {
+    const std::string reason = "The " + PortLabel(path, name) + " cannot be set to " +
+                               std::to_string(baud_) +
+                               " baud: this system offers only the standard speeds";
+    // The run ends at its next wait, as on a lost port, and the log says why.
+    lost_ = true;
+    op_.KwAdd(reason);
+    return Fail(reason);
 }
 
 void SerialPort::DeviceLost() {

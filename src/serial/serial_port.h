@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/operator.h"
+#include "serial/line_settings.h"
 #include "serial/port_environment.h"
 #include "serial/port_lock.h"
 #include "serial/serial_line.h"
@@ -20,7 +21,8 @@ namespace isp::serial {
 
 // The sentence for the user when open(2) of the port `name` at `path` failed
 // with err: what is wrong and what to do.  group is the group that owns the
-// device file, for permission errors (empty when unknown).
+// device file, for permission errors: its name, or its number where no name
+// is known (empty when unknown).
 std::string OpenErrorText(int err, const std::string& path, const std::string& name,
                           const std::string& group);
 // The sentence for a port that another program holds; pid 0 and an empty
@@ -83,6 +85,9 @@ class SerialPort : public SerialLine {
     // The device a port name opens, for showing to the operator.
     std::string DevicePathOf(const std::string& name) const;
     const PortEnvironment& Environment() const { return env_; }
+    // The call that hands line settings to the driver; tests put in one that
+    // refuses the arbitrary-speed interface.
+    void SetLineIoctl(LineIoctl io) { lineIoctl_ = io; }
 
   private:
     // Writes every byte, waiting for the driver to take the rest when it
@@ -93,6 +98,9 @@ class SerialPort : public SerialLine {
     // wake on the dead descriptor, and says so in the log once.
     void DeviceLost();
     void CheckHangup();
+    // Says in the log that the port cannot run at baud_ here and marks the
+    // line lost, so the run ends where it stands; returns false.
+    bool SpeedUnavailable(const std::string& path, const std::string& name);
     void ModemLines(bool set, int bits);
     // Records why the open failed (control characters shown as '?', so it
     // stays one line); returns false for the caller to return.
@@ -105,6 +113,7 @@ class SerialPort : public SerialLine {
     std::string failure_;
     std::string openName_;  // the name the open port was opened under
     bool lost_ = false;
+    LineIoctl lineIoctl_ = SystemLineIoctl;
     // What only one platform's port needs beside the handle (the pending
     // read of the Win32 port); unused elsewhere.
     struct Native;

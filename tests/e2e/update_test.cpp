@@ -1,9 +1,12 @@
 // Complete unattended updates: the real isp program, built into a delivery,
-// against the real isp-sim on a pseudo-terminal, for every memory kind and
+// against the real isp-sim on a pseudo-terminal, for every memory kind (on
+// both bases of a delivery, the window program and the console program) and
 // the version decisions, the default restore, the unprotect restart and the
 // ISP-module update.
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <tuple>
 
 #include "programs.h"
 #include "station.h"
@@ -23,12 +26,24 @@ void PrintTo(const KindCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EveryKind : public ::testing::TestWithParam<KindCase> {};
+// The program a delivery is built on.
+struct Base {
+    const char* name;
+    const char* program;
+};
+const Base kBases[] = {{"window", ISP_PROGRAM}, {"console", ISP_CLI_PROGRAM}};
+
+void PrintTo(const Base& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class EveryKind : public ::testing::TestWithParam<std::tuple<KindCase, Base>> {};
 
 // A full update ends with 6 and the memory holding the program; run again on
 // the updated device it finds the same program and writes nothing.
 TEST_P(EveryKind, UpdatesAndThenFindsTheSameProgram) {
-    const KindCase& c = GetParam();
+    const KindCase& c = std::get<0>(GetParam());
+    const Base& base = std::get<1>(GetParam());
     const Bytes program = HeaderProgram(c.kind, c.device, "1.05 2010-01-01", 7);
     // Another program in every block the update writes; what lies outside
     // them (the header and signature table of two kinds) the device keeps.
@@ -41,7 +56,7 @@ TEST_P(EveryKind, UpdatesAndThenFindsTheSameProgram) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Station station(args, older);
     ASSERT_TRUE(station.Ready());
-    const std::string delivery = station.Delivery({program});
+    const std::string delivery = station.Delivery({program}, base.program);
 
     IspOutcome first = station.Run(delivery);
     EXPECT_TRUE(first.exited) << first.output;
@@ -59,15 +74,19 @@ TEST_P(EveryKind, UpdatesAndThenFindsTheSameProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2E, EveryKind,
-    ::testing::Values(KindCase{"Kind32K_code1", ImageKind::Kind32K, "32K", 1, {}},
-                      KindCase{"Kind64K_code9", ImageKind::Kind64K, "64K", 9, {}},
-                      KindCase{"Kind28K_code5", ImageKind::Kind28K, "28K", 5, {}},
-                      KindCase{"Kind56K_code13", ImageKind::Kind56K, "56K", 13, {}},
-                      KindCase{"Kind120K_code18", ImageKind::Kind120K, "120K", 18, {}},
-                      KindCase{"Kind25408_code47", ImageKind::Kind25408, "25408", 47, {}},
-                      KindCase{"Kind137351_code63", ImageKind::Kind137351, "137351", 63, {}},
-                      KindCase{"Kind512K_code6", ImageKind::Kind512K, "512K", 6, {}}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(KindCase{"Kind32K_code1", ImageKind::Kind32K, "32K", 1, {}},
+                          KindCase{"Kind64K_code9", ImageKind::Kind64K, "64K", 9, {}},
+                          KindCase{"Kind28K_code5", ImageKind::Kind28K, "28K", 5, {}},
+                          KindCase{"Kind56K_code13", ImageKind::Kind56K, "56K", 13, {}},
+                          KindCase{"Kind120K_code18", ImageKind::Kind120K, "120K", 18, {}},
+                          KindCase{"Kind25408_code47", ImageKind::Kind25408, "25408", 47, {}},
+                          KindCase{"Kind137351_code63", ImageKind::Kind137351, "137351", 63, {}},
+                          KindCase{"Kind512K_code6", ImageKind::Kind512K, "512K", 6, {}}),
+        ::testing::ValuesIn(kBases)),
+    [](const ::testing::TestParamInfo<std::tuple<KindCase, Base>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // A device that holds another device's program, or a newer one, is only
 // restarted (6, memory untouched), except that FULLAUTODEFAULT programs the

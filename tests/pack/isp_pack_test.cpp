@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "package/package_scrambler.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
+#include "platform/base_identity.h"
 
 namespace isp {
 namespace {
@@ -34,6 +36,12 @@ Bytes ProgramWithHeaderForTest() {
     return image;
 }
 
+// A stand-in for one of the tool's programs: some bytes around its identity
+// record.
+Bytes BaseProgram(const std::string& kind = "window", const std::string& target = "linux-x86_64") {
+    return "#!base executable\n" + BaseIdentityRecord(kind, target) + Bytes(1, '\0') + "code\n";
+}
+
 bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
@@ -50,7 +58,7 @@ class IspPackTest : public ::testing::Test {
         char pattern[] = "/tmp/isp-pack-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
-        WriteFile(Path("base"), "#!base executable\n");
+        WriteFile(Path("base"), BaseProgram());
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -96,11 +104,12 @@ TEST_F(IspPackTest, CreateListAndExtractRoundTrip) {
     ASSERT_EQ(created.code, 0) << created.err;
     EXPECT_EQ(created.out, "");
     const Bytes delivery = ReadFile(Path("delivery"));
-    EXPECT_EQ(delivery.substr(0, 18), ReadFile(Path("base")));
+    EXPECT_EQ(delivery.substr(0, BaseProgram().size()), ReadFile(Path("base")));
 
     const Outcome listed = Run("list " + Path("delivery"));
     EXPECT_EQ(listed.code, 0);
     EXPECT_EQ(listed.out,
+              "base: window program (isp) for Linux x86-64\n"
               " 1: Orla 20 panel board V1.x, V2.x and V3.x v1.05 2008-11-20\n"
               " 2: ??? v2.01\n");
     EXPECT_EQ(listed.err, "");
@@ -155,7 +164,7 @@ TEST_F(IspPackTest, DamagedLinkIsNamedAfterTheGoodOnes) {
     WriteFile(Path("damaged"), "base" + package);
     const Outcome o = Run("list " + Path("damaged"));
     EXPECT_NE(o.code, 0);
-    EXPECT_EQ(o.out, " 1: Lumo A panel v2.00 2010-10-10\n");
+    EXPECT_EQ(o.out, "base: not one of the isp programs\n 1: Lumo A panel v2.00 2010-10-10\n");
     EXPECT_EQ(o.err, "isp-pack: " + Path("damaged") + ": program 2 is damaged (File read error)\n");
 
     const Outcome e = Run("extract " + Path("damaged") + " 2 -o " + Path("out"));
@@ -167,13 +176,13 @@ TEST_F(IspPackTest, ListOfAPlainFileOrEmptyPackage) {
     WriteFile(Path("empty"), "base" + BuildPackage({}));
     const Outcome empty = Run("list " + Path("empty"));
     EXPECT_EQ(empty.code, 0);
-    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.out, "base: not one of the isp programs\n");
     EXPECT_EQ(Run("extract " + Path("empty") + " 1 -o " + Path("out")).err,
               "isp-pack: " + Path("empty") + ": has no program 1\n");
 
     const Outcome plain = Run("list " + Path("base"));
     EXPECT_NE(plain.code, 0);
-    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.out, "base: window program (isp) for Linux x86-64\n");
     EXPECT_EQ(plain.err,
               "isp-pack: " + Path("base") + ": program 1 is damaged (File read error)\n");
 }
@@ -236,11 +245,88 @@ TEST_F(IspPackTest, BadCommandLinesFailWithOneLine) {
     EXPECT_NE(Run("frobnicate").code, 0);
 }
 
+// A delivery runs only on one of the tool's programs: any other base is
+// refused, naming the bases there are, and nothing is written.
+TEST_F(IspPackTest, CreateRefusesABaseThatIsNotOneOfTheToolsPrograms) {
+    MakeSamples();
+    const std::string prefix = BaseIdentityRecord("", "").substr(0, 18);
+    const Bytes cases[] = {
+        "#!/bin/sh\necho not a program\n",
+        prefix + Bytes(1, '\0'),                                 // the prefix alone
+        BaseProgram("fridge", "linux-x86_64"),                   // unknown kind
+        BaseProgram("console", "amiga-m68k"),                    // unknown target
+        "code " + BaseIdentityRecord("console", "linux-arm64"),  // no end
+        "code " + BaseIdentityRecord("console", "linux-arm64") + std::string(80, 'x') + '\0',
+    };
+    for (const Bytes& base : cases) {
+        SCOPED_TRACE(base);
+        WriteFile(Path("other"), base);
+        const Outcome o = Run("create -o " + Path("delivery") + " --exe " + Path("other") + " " +
+                              Path("panel.bin"));
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.err, "isp-pack: " + Path("other") +
+                             ": not one of the isp programs, so a delivery cannot run on it "
+                             "(bases: window linux-x86_64, window linux-arm64, console "
+                             "linux-x86_64, console linux-arm64)\n");
+        EXPECT_FALSE(Exists(Path("delivery")));
+    }
+}
+
+// list says what a delivery runs on, whichever base it was built on; a
+// delivery used as a base keeps the identity of the program under it.
+TEST_F(IspPackTest, ListSaysWhatTheBaseIs) {
+    MakeSamples();
+    struct Case {
+        const char* kind;
+        const char* target;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"window", "linux-x86_64", "window program (isp) for Linux x86-64"},
+        {"window", "linux-arm64", "window program (isp) for Linux arm64"},
+        {"console", "linux-x86_64", "console program (isp-cli) for Linux x86-64"},
+        {"console", "linux-arm64", "console program (isp-cli) for Linux arm64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        WriteFile(Path("other"), BaseProgram(c.kind, c.target));
+        ASSERT_EQ(Run("create -o " + Path("delivery") + " --exe " + Path("other") + " " +
+                      Path("panel.bin"))
+                      .code,
+                  0);
+        ASSERT_EQ(Run("create -o " + Path("again") + " --exe " + Path("delivery") + " " +
+                      Path("legacy.bin"))
+                      .code,
+                  0);
+        for (const char* file : {"delivery", "again"})
+            EXPECT_EQ(Run("list " + Path(file)).out.substr(0, 6 + std::strlen(c.shown) + 1),
+                      "base: " + std::string(c.shown) + "\n")
+                << file;
+    }
+}
+
+#ifdef ISP_PATH
+// The built programs carry their identity; isp-pack itself is no base.
+TEST_F(IspPackTest, TheBuiltWindowProgramIsABaseAndIspPackIsNot) {
+    MakeSamples();
+    const Outcome made =
+        Run("create -o " + Path("delivery") + " --exe " + ISP_PATH + " " + Path("panel.bin"));
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(Run("list " + Path("delivery")).out,
+              "base: " + DescribeBase({"window", ISP_BUILD_TARGET}) +
+                  "\n 1: Orla 20 panel board V1.x, V2.x and V3.x v1.05 2008-11-20\n");
+    EXPECT_EQ(
+        Run("create -o " + Path("other") + " --exe " + ISP_PACK_PATH + " " + Path("panel.bin"))
+            .code,
+        1);
+}
+#endif
+
 TEST_F(IspPackTest, DefaultBaseIsTheIspBesideIt) {
     MakeSamples();
     const std::string tool = Path("isp-pack");
     ASSERT_EQ(std::system(("cp '" + std::string(ISP_PACK_PATH) + "' '" + tool + "'").c_str()), 0);
-    WriteFile(Path("isp"), "the isp program\n");
+    WriteFile(Path("isp"), "the isp program\n" + BaseProgram());
     ::chmod(Path("isp").c_str(), 0755);
     const Outcome o = Run("create -o " + Path("delivery") + " " + Path("panel.bin"), tool);
     ASSERT_EQ(o.code, 0) << o.err;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "platform/clock.h"
@@ -76,6 +77,62 @@ TEST_F(SerialPortTest, EverySpeedOfTheTableReachesTheLine) {
         EXPECT_TRUE(s->raw);
         EXPECT_TRUE(s->receiverOn);
         EXPECT_TRUE(s->ignoresModem);
+    }
+}
+
+// A system without the arbitrary-speed interface (qemu-user answers ENOSYS):
+// the standard speeds reach the line through their codes; 28800 and 6400
+// cannot be set, which the log says, and the port is closed and marked lost
+// so that the run ends where it stands instead of talking at a wrong speed.
+int NoArbitrarySpeeds(int fd, unsigned long request, void* arg) {
+    if (request == TCGETS || request == TCSETS) return ::ioctl(fd, request, arg);
+    errno = ENOSYS;  // TCGETS2 and TCSETS2
+    return -1;
+}
+
+TEST(SerialPortSpeeds, WithoutArbitrarySpeedsTheStandardOnesWorkAndTheOthersAreRefused) {
+    struct LoggingOperator : PollOperator {
+        std::vector<std::string> lines;
+        void KwAdd(const std::string& text) override { lines.push_back(text); }
+    };
+    PtyPair device;
+    PortDir dir;
+    dir.Link("COM1", device.farEnd());
+    PortEnvironment env;
+    env.portDir = dir.path();
+    env.lockDir.clear();
+    LoggingOperator op;
+    SerialPort port(op, env);
+    port.SetLineIoctl(NoArbitrarySpeeds);
+    port.KwInit();
+    port.SetChosenPort("COM1");
+    struct Case {
+        uint16_t divisor;
+        uint32_t baud;
+        bool opens;
+    };
+    const Case cases[] = {{1, 115200, true}, {4, 28800, false}, {6, 19200, true},
+                          {18, 6400, false}, {24, 4800, true},  {96, 1200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        op.lines.clear();
+        EXPECT_EQ(port.RSinit(c.divisor, 'N'), c.opens);
+        EXPECT_EQ(port.Lost(), !c.opens);
+        if (c.opens) {
+            EXPECT_GE(port.WaitHandle(), 0);
+            auto s = ReadLineSettings(device.master());
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->outputBaud, c.baud);
+            EXPECT_TRUE(s->raw);
+            EXPECT_TRUE(op.lines.empty());
+            continue;
+        }
+        EXPECT_EQ(port.WaitHandle(), -1);
+        const std::string line = "The port COM1 (" + dir.path() + "/COM1) cannot be set to " +
+                                 std::to_string(c.baud) +
+                                 " baud: this system offers only the standard speeds";
+        EXPECT_EQ(op.lines, std::vector<std::string>{line});
+        EXPECT_EQ(port.OpenFailureReason(), line);
     }
 }
 

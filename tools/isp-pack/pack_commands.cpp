@@ -9,6 +9,7 @@
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
+#include "platform/base_identity.h"
 #include "platform/console_operator.h"
 #include "platform/file_access.h"
 
@@ -32,9 +33,11 @@ std::string HelpText() {
            "Builds, lists and unpacks the program packages that the isp program carries\n"
            "behind its executable.\n"
            "\n"
-           "  create    writes BASE (default: the isp program beside isp-pack) with the\n"
-           "            IMAGEs appended as its package; the first IMAGE is program 1\n"
-           "  list      prints the programs of a delivery, one line each, as isp lists them\n"
+           "  create    writes BASE (default: the isp program beside isp-pack, else\n"
+           "            isp-cli) with the IMAGEs appended as its package; the first IMAGE\n"
+           "            is program 1; BASE must be one of the isp programs\n"
+           "  list      prints what the delivery runs on (\"base: ...\"), then its\n"
+           "            programs, one line each, as isp lists them\n"
            "  extract   writes the plain bytes of program N\n"
            "  resource  writes the resource form of a module-update program (ISP_CELLIOS)\n"
            "  sign      fills the block signature table of a 25408 or 137351 byte program\n"
@@ -132,13 +135,25 @@ std::string Output(const Words& words) {
     return words.Get("-o");
 }
 
-// The base program installed beside this one (ISP_PACK_BASE: isp, or
-// isp-cli.exe on Windows).
+// The program installed beside this one that deliveries are built on: the
+// window program isp, or where only the console program is there (a build
+// without Qt, and Windows), isp-cli.
 std::string DefaultBase() {
     const std::string self = platform::FullPath(platform::OwnExecutablePath());
     const std::size_t slash = self.find_last_of("/\\");
-    if (self.empty() || slash == std::string::npos) return ISP_PACK_BASE;
-    return self.substr(0, slash + 1) + ISP_PACK_BASE;
+    const std::string dir = slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
+    for (const char* name : {ISP_PACK_WINDOW_BASE, ISP_PACK_CONSOLE_BASE})
+        if (platform::IsReadable(dir + name)) return dir + name;
+    return dir + ISP_PACK_WINDOW_BASE;
+}
+
+// The names of the bases this isp-pack knows, for the refusal of another.
+std::string KnownBases() {
+    std::string names;
+    for (const BaseName& kind : kBaseKinds)
+        for (const BaseName& target : kBaseTargets)
+            names += std::string(names.empty() ? "" : ", ") + kind.name + " " + target.name;
+    return names;
 }
 
 PackageEnvironment ListingEnvironment(const std::string& file) {
@@ -154,6 +169,10 @@ int Create(const std::vector<std::string>& args) {
     if (words.positional.empty()) throw Failure{"no program images given"};
     const std::string basePath = words.Has("--exe") ? words.Get("--exe") : DefaultBase();
     Bytes base = ReadInput(basePath);
+    if (!FindBaseIdentity(base))
+        throw Failure{basePath +
+                      ": not one of the isp programs, so a delivery cannot run on it (bases: " +
+                      KnownBases() + ")"};
     std::vector<Bytes> programs;
     for (const std::string& path : words.positional) programs.push_back(ReadImage(path));
     WriteOutput(out, base + BuildPackage(programs), FileMode(basePath, 0755) | 0200);
@@ -164,7 +183,9 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     const Words words = Parse(args, {});
     if (words.positional.size() != 1) throw Failure{"list takes one FILE"};
     const std::string& file = words.positional[0];
-    ReadInput(file);  // names a missing or unreadable file before anything else
+    // Names a missing or unreadable file before anything else.
+    const std::optional<BaseIdentity> base = FindBaseIdentity(ReadInput(file));
+    out << "base: " << (base ? DescribeBase(*base) : "not one of the isp programs") << '\n';
     PackageState state;
     SilentOperator silent;
     Operator& op = silent.op;

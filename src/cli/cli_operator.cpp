@@ -1,0 +1,119 @@
+#include "cli/cli_operator.h"
+
+#include "cli/prompts.h"
+#include "platform/clock.h"
+#include "run/unattended_operator.h"
+
+namespace isp::cli {
+
+CliOperator::CliOperator(Console& console, std::FILE* mirror, LinkState& link, RunPhaseFlags& phase)
+    : console_(console), mirror_(mirror), link_(link), phase_(phase) {
+    grid_.onLineFinished = [this](const std::string& text) {
+        if (!mirror_) return;
+        std::fwrite(text.data(), 1, text.size(), mirror_);
+        std::fputc('\n', mirror_);
+        std::fflush(mirror_);
+    };
+    grid_.Clear(kColumns * 8, kRows * 16, 8, 16);
+}
+
+CliOperator::~CliOperator() {
+    grid_.onLineFinished = nullptr;
+}
+
+void CliOperator::Say(const std::string& text) {
+    if (progress_) progress_->Hide();
+    console_.Say(text);
+}
+
+void CliOperator::KwClear() {
+    grid_.Clear(kColumns * 8, kRows * 16, 8, 16);
+}
+void CliOperator::KwAdd(const std::string& text) {
+    grid_.Add(text);
+}
+void CliOperator::KwStatus(const std::string& text, int width) {
+    grid_.Status(text, width);
+}
+void CliOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+    grid_.Progress(position, total, minimumStep);
+}
+
+bool CliOperator::AskOperator(const std::string& text, bool informationOnly) {
+    // After an abandoned write nobody is asked: the run just ends.
+    if (Abandoned() || !console_.Interactive()) {
+        KwAdd(OneLine(text));
+        if (!informationOnly) KwStatus(Abandoned() ? "No (abandoned)" : "No (no terminal)", 0);
+        return false;
+    }
+    if (progress_) progress_->Hide();
+    if (informationOnly) {
+        ShowInformation(console_, text);
+        console_.TakeStopSignals();  // a stop key here only closed the box
+        return false;
+    }
+    const bool yes = AskYesNo(console_, OneLine(text));
+    console_.TakeStopSignals();  // a stop key here answered No
+    return yes;
+}
+
+ChoiceAnswer CliOperator::Choose(const ChoiceRequest& request) {
+    if (Abandoned() || !console_.Interactive()) {
+        KwAdd(WithoutAccelerators(request.caption));
+        KwStatus(Abandoned() ? "cancelled (abandoned)" : "cancelled (no terminal)", 0);
+        return ChoiceAnswer{};
+    }
+    if (progress_) progress_->Hide();
+    ChoiceAnswer answer = ChooseFromList(console_, request);
+    console_.TakeStopSignals();  // a stop key here cancelled the choice
+    return answer;
+}
+
+void CliOperator::OnStopKey() {
+    if (Abandoned()) return;
+    if (!phase_.writing) {
+        warned_ = false;
+        if (phase_.busy) {
+            link_.RequestStop();
+        } else {
+            stopPending_ = true;
+        }
+        return;
+    }
+    if (!warned_) {
+        warned_ = true;
+        Say(kWriteWarning);
+        return;
+    }
+    if (line_) line_->Abandon();
+    link_.RequestStop();
+    Say(kAbandoned);
+}
+
+void CliOperator::TakeStopKeys() {
+    for (int n = console_.TakeStopSignals(); n > 0; --n) OnStopKey();
+    // A stop key that came before the run: the run's first wait ends on it.
+    if (stopPending_ && phase_.busy && !phase_.writing) {
+        stopPending_ = false;
+        link_.RequestStop();
+    }
+}
+
+void CliOperator::ProcessMessages(int wakeFd) {
+    TakeStopKeys();
+    // A signal ends the sleep early; the next call acts on it.
+    platform::WaitReadable(wakeFd, kPumpSleepMs);
+    TakeStopKeys();
+}
+
+uint32_t CliOperator::TickCount() {
+    return platform::TickCount();
+}
+void CliOperator::Sleep(uint32_t ms) {
+    platform::SleepMs(ms);
+}
+uint32_t CliOperator::Random(uint32_t range) {
+    return platform::Random(range);
+}
+
+}  // namespace isp::cli

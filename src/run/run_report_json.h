@@ -1,0 +1,18 @@
+// The report line of one programming run: the run's facts as one compact
+// JSON object, for the file that ISP_REPORT names.
+#pragma once
+
+#include <string>
+
+#include "run/run_report.h"
+
+namespace isp {
+
+// The report as a one-line JSON object (no line break in it), keys in
+// alphabetical order.  Texts the run has not learnt (a version not read, no
+// port chosen) are null; every phase is present, 0 when the run did not
+// reach it.  The run's texts are Latin-1 bytes (version texts come from the
+// device); they are written as UTF-8.
+std::string RunReportJson(const RunReport& report);
+
+}  // namespace isp

@@ -1,0 +1,151 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace isp::cli::test {
+
+namespace {
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& portDir, bool terminalInput) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int logPipe[2];
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::pipe2(logPipe, O_CLOEXEC) != 0) {
+        ended_ = true;
+        return;
+    }
+    const std::string slave = ::ptsname(master_);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> rawArgs;
+    for (auto& a : argv) rawArgs.push_back(&a[0]);
+    rawArgs.push_back(nullptr);
+    const std::string portEntry = "ISP_PORT_DIR=" + portDir;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("ISP_PORT_DIR=", 0) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(portEntry.c_str()));
+    env.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A session of its own with the pseudo-terminal as its controlling
+        // terminal, so Ctrl+C there reaches it as it would at a real one.
+        ::setsid();
+        const int tty = ::open(slave.c_str(), O_RDWR);
+        if (tty < 0) ::_exit(126);
+        ::ioctl(tty, TIOCSCTTY, 0);
+        const int input = terminalInput ? tty : ::open("/dev/null", O_RDONLY);
+        ::dup2(input, 0);
+        ::dup2(logPipe[1], 1);
+        ::dup2(tty, 2);
+        ::execve(rawArgs[0], rawArgs.data(), env.data());
+        ::_exit(127);
+    }
+    ::close(logPipe[1]);
+    logFd_ = logPipe[0];
+    if (pid_ < 0) ended_ = true;
+}
+
+TerminalSession::~TerminalSession() {
+    if (!ended_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (logFd_ >= 0) ::close(logFd_);
+}
+
+void TerminalSession::Poll(int waitMs) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {logFd_, POLLIN, 0}};
+    if (::poll(fds, 2, waitMs) > 0) {
+        char buffer[4096];
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) terminal.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = ::read(logFd_, buffer, sizeof buffer);
+            if (n > 0) log.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+}
+
+bool TerminalSession::Await(const std::string& text, const std::string& where, int limitSeconds) {
+    const std::string& stream = where == "log" ? log : terminal;
+    const double deadline = Now() + limitSeconds;
+    while (stream.find(text) == std::string::npos) {
+        if (Now() > deadline) return false;
+        const bool endedBefore = ended_;
+        Poll(20);
+        // Once it has ended, only what it wrote before can still come.
+        if (endedBefore && ended_) {
+            Poll(0);
+            return stream.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+bool TerminalSession::AwaitTerminal(const std::string& text, int limitSeconds) {
+    return Await(text, "terminal", limitSeconds);
+}
+
+bool TerminalSession::AwaitLog(const std::string& text, int limitSeconds) {
+    return Await(text, "log", limitSeconds);
+}
+
+void TerminalSession::Type(const std::string& keys) {
+    if (master_ >= 0 && ::write(master_, keys.data(), keys.size()) < 0) return;
+}
+
+void TerminalSession::Signal(int signal) const {
+    if (!ended_ && pid_ > 0) ::kill(pid_, signal);
+}
+
+int TerminalSession::Finish(int limitSeconds) {
+    const double deadline = Now() + limitSeconds;
+    while (!ended_ && Now() <= deadline) Poll(20);
+    if (!ended_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+        ended_ = true;
+        return -1;
+    }
+    // The rest of what it wrote.
+    for (int i = 0; i < 5; ++i) Poll(10);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+bool TerminalSession::EchoOn() const {
+    termios settings{};
+    return ::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+}  // namespace isp::cli::test

@@ -1,0 +1,53 @@
+// A program started the way an operator starts it at a terminal: on a
+// pseudo-terminal of its own (standard input and standard error, Ctrl+C and
+// echo as on a real one), with standard output, the log, on a pipe of its
+// own, so a test can tell what went to the log and what to the terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace isp::cli::test {
+
+class TerminalSession {
+  public:
+    // portDir becomes ISP_PORT_DIR.  Without terminalInput, standard input is
+    // /dev/null (a script's or a service's start).
+    TerminalSession(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& portDir, bool terminalInput = true);
+    ~TerminalSession();  // kills a program still running
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Collects output until text appears on the terminal (or in the log);
+    // false when the program ended first or limitSeconds passed from now.
+    bool AwaitTerminal(const std::string& text, int limitSeconds);
+    bool AwaitLog(const std::string& text, int limitSeconds);
+    // Keys typed at the terminal ("\x03" is Ctrl+C, "\x04" Ctrl+D).
+    void Type(const std::string& keys);
+    void Signal(int signal) const;
+    // Waits for the end, killing the program limitSeconds from now; its exit
+    // code, or -1 when it was killed or crashed.
+    int Finish(int limitSeconds);
+    bool Running() const { return !ended_; }
+    // The terminal echoes what is typed (as it did before the program ran).
+    bool EchoOn() const;
+
+    std::string terminal;  // everything written to the terminal so far
+    std::string log;       // everything written to standard output so far
+
+  private:
+    bool Await(const std::string& text, const std::string& where, int limitSeconds);
+    // Reads what is there, waiting up to waitMs; notes the program's end.
+    void Poll(int waitMs);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int logFd_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+}  // namespace isp::cli::test
