@@ -41,6 +41,18 @@ bool FillLineSettings(DCB& dcb, uint32_t baud, char parity) {
     return true;
 }
 
+DCB DefaultLineBlock() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = CBR_9600;
+    dcb.ByteSize = 8;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
+    return dcb;
+}
+
 COMMTIMEOUTS WaitingTimeouts() {
     COMMTIMEOUTS t{};  // all zero: a read ends when its bytes have come
     return t;

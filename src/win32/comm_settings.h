@@ -15,6 +15,10 @@ namespace isp::serial {
 // value the driver gave.  False (dcb unchanged) for another parity.
 bool FillLineSettings(DCB& dcb, uint32_t baud, char parity);
 
+// A block for a port whose driver did not give its own: no flow control,
+// the usual XON/XOFF characters and limits (a driver refuses equal ones).
+DCB DefaultLineBlock();
+
 // Read time-outs for a port whose one pending read waits until a byte
 // comes; writes are bounded by the caller.
 COMMTIMEOUTS WaitingTimeouts();

@@ -22,6 +22,12 @@ std::string PortLabel(const std::string& path, const std::string& name) {
 
 }  // namespace
 
+// Line settings reach a COM port through its device control block; the tty
+// call that tests replace on POSIX has no use here.
+int SystemLineIoctl(int, unsigned long, void*) {
+    return -1;
+}
+
 struct SerialPort::Native {
     Native()
         : readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
@@ -140,12 +146,18 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
         ::CloseHandle(port);
         return Fail(PortLabel(path, name) + " is not a serial port: check the port name");
     }
+    if (!lock_.Acquire(platform::IntOf(port), path, env_.lockDir)) {
+        ::CloseHandle(port);
+        return Fail(PortInUseText(path, name, 0, std::string()));
+    }
     baud_ = 115200u / divisor;
     // A port whose settings fail still counts as open.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (::GetCommState(port, &dcb) && FillLineSettings(dcb, baud_, parity))
-        ::SetCommState(port, &dcb);
+    // wine cannot read the state of a pseudo-terminal (its modem lines fail):
+    // the settings then start from a block of their own.
+    if (!::GetCommState(port, &dcb)) dcb = DefaultLineBlock();
+    if (FillLineSettings(dcb, baud_, parity)) ::SetCommState(port, &dcb);
     COMMTIMEOUTS timeouts = WaitingTimeouts();
     ::SetCommTimeouts(port, &timeouts);
     native_->port = port;
@@ -179,6 +191,7 @@ void SerialPort::RSdone() {
         ::GetOverlappedResult(n.port, &n.read, &got, TRUE);
         n.pending = false;
     }
+    lock_.Release();
     ::CloseHandle(n.port);
     n.port = INVALID_HANDLE_VALUE;
     PortHandle = kInvalidHandle;

@@ -2,7 +2,7 @@
 # model, which std::thread needs).  The C++ runtime, libgcc and winpthread are
 # linked statically, so the programs need no DLL beyond Windows' own.
 #
-#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-windows-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
