@@ -1,8 +1,5 @@
 #include "isp/isp_link.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "config/settings.h"
 #include "isp/command_table.h"
 #include "isp/hex_frame.h"
@@ -35,27 +32,17 @@ IspLink::IspLink(Operator& op, SerialLine& line, LinkState& state, const LinkCon
       trace_(tracePath ? *tracePath : LinkTrace::PathFromEnvironment()),
       resyncIncrement_(config::Settings().resyncIncrement) {}
 
-IspLink::~IspLink() {
-    for (int fd : readyPipe_)
-        if (fd >= 0) ::close(fd);
-}
+IspLink::~IspLink() = default;
 
 // While the ring still holds bytes the pump must not sleep on the port: the
-// port is quiet but a byte is ready.  A pipe holding one unread byte is a
-// handle that is always readable.
+// port is quiet but a byte is ready.
 int IspLink::WakeHandle() {
     if (state_.RxReadIndex == state_.RxWriteIndex) return line_.WaitHandle();
     return ReadyHandle();
 }
 
 int IspLink::ReadyHandle() {
-    if (readyPipe_[0] < 0) {
-        if (::pipe(readyPipe_) != 0) return -1;
-        for (int fd : readyPipe_) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        const char one = 1;
-        if (::write(readyPipe_[1], &one, 1) != 1) return -1;
-    }
-    return readyPipe_[0];
+    return ready_.Handle();
 }
 
 void IspLink::PumpTick(bool waitForByte) {

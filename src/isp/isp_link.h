@@ -14,6 +14,7 @@
 #include "isp/link_trace.h"
 #include "platform/bytes.h"
 #include "platform/operator.h"
+#include "platform/ready_signal.h"
 #include "serial/serial_line.h"
 
 namespace isp {
@@ -82,7 +83,7 @@ class IspLink {
     const LinkContext& context_;
     LinkTrace trace_;
     uint32_t resyncIncrement_;
-    int readyPipe_[2] = {-1, -1};  // always readable: the pump must not sleep
+    platform::ReadySignal ready_;  // always ready: the pump must not sleep
     uint64_t prescribedWaitMs_ = 0;
     uint32_t budgetArmed_ = 0;  // WaitBudget as a step last set it
     uint32_t budgetLeft_ = 0;   // WaitBudget as the last count left it

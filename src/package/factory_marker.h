@@ -8,11 +8,15 @@
 
 namespace isp {
 
-constexpr const char* kDefaultMarkerFile = "/etc/isp/test.cfg";
+// The build gives the place on Windows (ISP_DEFAULT_MARKER_FILE).
+#ifndef ISP_DEFAULT_MARKER_FILE
+#define ISP_DEFAULT_MARKER_FILE "/etc/isp/test.cfg"
+#endif
+constexpr const char* kDefaultMarkerFile = ISP_DEFAULT_MARKER_FILE;
 constexpr const char* kMarkerFileVariable = "ISP_MARKER_FILE";
 
 // The marker file's place: $ISP_MARKER_FILE when set and not empty, else
-// /etc/isp/test.cfg.
+// kDefaultMarkerFile.
 std::string DefaultFactoryMarkerPath();
 
 // The command line (arguments after the program name) asks for the mode: a

@@ -1,11 +1,5 @@
 #include "package/package_reader.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +10,7 @@
 #include "package/device_table.h"
 #include "package/factory_marker.h"
 #include "package/package_scrambler.h"
+#include "platform/file_access.h"
 #include "platform/resources.h"
 
 namespace isp {
@@ -30,47 +25,18 @@ class PackageSource {
     virtual bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const = 0;
 };
 
-// An open descriptor of a file of known size.
-class DescriptorSource : public PackageSource {
+// A file on disk, open for reading while one walk or load uses it.
+class FileSource : public PackageSource {
   public:
-    DescriptorSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    uint64_t Size() const override { return size_; }
+    explicit FileSource(const std::string& path) : file_(path) {}
+    bool IsOpen() const { return file_.IsOpen(); }
+    uint64_t Size() const override { return file_.Size(); }
     bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const override {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t got = ::pread(fd_, buffer + done, n - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
+        return file_.ReadAt(offset, buffer, n);
     }
 
-  protected:
-    int fd_;
-    uint64_t size_;
-};
-
-// The executable, open for reading while one load walks it.
-class PackageFile : public DescriptorSource {
-  public:
-    explicit PackageFile(const std::string& path) : DescriptorSource(-1, 0) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
-            size_ = static_cast<uint64_t>(st.st_size);
-        else
-            Close();
-    }
-    ~PackageFile() override { Close(); }
-    PackageFile(const PackageFile&) = delete;
-    PackageFile& operator=(const PackageFile&) = delete;
-
-    bool IsOpen() const { return fd_ >= 0; }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
+  private:
+    platform::FileReader file_;
 };
 
 // The carrier file's contents, held by the caller.
@@ -139,7 +105,7 @@ LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
 
 // The package's bytes: in memory when the environment holds them, else the
 // carrier file; nullptr when the file cannot be opened.
-const PackageSource* OpenSource(const PackageEnvironment& env, std::optional<PackageFile>& file,
+const PackageSource* OpenSource(const PackageEnvironment& env, std::optional<FileSource>& file,
                                 std::optional<MemorySource>& memory) {
     if (env.packageBytes) return &memory.emplace(*env.packageBytes);
     file.emplace(env.executablePath);
@@ -151,7 +117,7 @@ constexpr uint64_t kMostPrepared = 64u << 20;
 }  // namespace
 
 std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
-    std::optional<PackageFile> file;
+    std::optional<FileSource> file;
     std::optional<MemorySource> memory;
     const PackageSource* source = OpenSource(env, file, memory);
     std::vector<Bytes> programs;
@@ -174,9 +140,7 @@ namespace {
 
 // The full path of the executable, as the label's owner reports it.
 std::string FullPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return Cut255(resolved);
-    return Cut255(path);
+    return Cut255(platform::FullPath(path));
 }
 
 // Identifies the loaded program; returns the version part of its label and
@@ -212,14 +176,16 @@ PackageEnvironment PackageEnvironment::ForProcess(int argc, const char* const* a
     PackageEnvironment env;
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     // Without /proc the program's own file is found through argv[0].
-    if (::access(env.executablePath.c_str(), R_OK) != 0 && argc > 0 && argv[0] != nullptr)
+    if (!platform::IsReadable(env.executablePath) && argc > 0 && argv[0] != nullptr)
         env.executablePath = argv[0];
     env.markerFilePath = DefaultFactoryMarkerPath();
     return env;
 }
 
-LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k) {
-    return FindLinkIn(DescriptorSource(fd, fileSize), k);
+LinkLocation FindLinkInFile(const std::string& path, uint16_t k) {
+    const FileSource file(path);
+    if (!file.IsOpen()) return LinkLocation{};
+    return FindLinkIn(file, k);
 }
 
 LinkLocation FindLink(const Bytes& carrier, uint16_t k) {
@@ -250,7 +216,7 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     } else {
         s.CardAddress = 255;
         // Bytes in memory stand in for the file; no file is opened then.
-        std::optional<PackageFile> file;
+        std::optional<FileSource> file;
         std::optional<MemorySource> memory;
         const PackageSource* source = OpenSource(env, file, memory);
         LinkLocation link;

@@ -31,6 +31,7 @@
 
 #include "package/package_state.h"
 #include "platform/bytes.h"
+#include "platform/file_access.h"
 #include "platform/operator.h"
 
 namespace isp {
@@ -39,7 +40,8 @@ constexpr const char* kFileReadError = "File read error";
 
 // Where loads read from and what the command line asked for.
 struct PackageEnvironment {
-    std::string executablePath = "/proc/self/exe";  // the file that carries the package
+    // The file that carries the package: the running program by default.
+    std::string executablePath = platform::OwnExecutablePath();
     // When set, the package is read from these bytes (the carrier file's whole
     // contents) and no file is opened; executablePath then only names them
     // and becomes LoadedPath as given.
@@ -50,7 +52,7 @@ struct PackageEnvironment {
     // gets "???" as its device name (used by tools that list packages).
     bool askForDevice = true;
 
-    // The running program: /proc/self/exe, argv[1..], the marker file from
+    // The running program: its own file, argv[1..], the marker file from
     // the environment (ISP_MARKER_FILE) or its default.
     static PackageEnvironment ForProcess(int argc, const char* const* argv);
 };
@@ -90,7 +92,8 @@ struct LinkLocation {
     // the file; 0 when the walk failed before link k.
     uint32_t length = 0;
 };
-LinkLocation FindLink(int fd, uint64_t fileSize, uint16_t k);
+// In the file at path (a ReadError when it does not open).
+LinkLocation FindLinkInFile(const std::string& path, uint16_t k);
 // The same walk over a carrier file held in memory.
 LinkLocation FindLink(const Bytes& carrier, uint16_t k);
 

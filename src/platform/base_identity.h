@@ -17,6 +17,8 @@
 #define ISP_BUILD_TARGET "linux-x86_64"
 #elif defined(__linux__) && defined(__aarch64__)
 #define ISP_BUILD_TARGET "linux-arm64"
+#elif defined(_WIN32) && defined(__x86_64__)
+#define ISP_BUILD_TARGET "windows-x86_64"
 #else
 #define ISP_BUILD_TARGET "unknown"
 #endif
@@ -42,6 +44,7 @@ constexpr BaseName kBaseKinds[] = {
 constexpr BaseName kBaseTargets[] = {
     {"linux-x86_64", "Linux x86-64"},
     {"linux-arm64", "Linux arm64"},
+    {"windows-x86_64", "Windows x86-64"},
 };
 
 struct BaseIdentity {

@@ -14,6 +14,10 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(ms);
 }
 
+bool UtcCalendar(std::time_t t, std::tm& utc) {
+    return ::gmtime_r(&t, &utc) != nullptr;
+}
+
 void SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

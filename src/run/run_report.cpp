@@ -1,12 +1,10 @@
 #include "run/run_report.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/file_access.h"
 
 namespace isp {
 
@@ -80,7 +78,8 @@ std::string TrimmedText(std::string text) {
 std::string UtcTimestamp(std::time_t t) {
     std::tm utc{};
     char text[32] = {};
-    if (!::gmtime_r(&t, &utc) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+    if (!platform::UtcCalendar(t, utc) ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
         return std::string();
     return text;
 }
@@ -90,38 +89,7 @@ std::string UtcTimestamp() {
 }
 
 bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error) {
-    // The line is complete before the file is touched, and goes out in one
-    // write(): O_APPEND puts it at the end, the lock keeps the writes of
-    // other stations from landing in the middle of a long line.
-    const std::string line = text + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    ssize_t written;
-    while ((written = ::write(fd, line.data(), line.size())) < 0 && errno == EINTR) {
-    }
-    const bool whole = written == static_cast<ssize_t>(line.size());
-    if (!whole) {
-        error = written < 0 ? std::strerror(errno) : "only part of the line could be written";
-        // Under the lock nobody else has appended since: the file's old
-        // length is where the line began.
-        if (written > 0 && sized && S_ISREG(before.st_mode) && ::ftruncate(fd, before.st_size) != 0)
-            error += "; the part written could not be removed";
-    }
-    ::close(fd);  // also releases the lock
-    return whole;
+    return platform::AppendWholeLine(path, text, error);
 }
 
 }  // namespace isp

@@ -78,11 +78,18 @@ std::string PortInUseText(const std::string& path, const std::string& name, int 
            ": close it and try again";
 }
 
+// A tty needs nothing beside its descriptor.
+struct SerialPort::Native {};
+
 SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCalls)
     : op_(op), env_(std::move(env)), latency_(std::move(flagCalls)) {}
 
 SerialPort::~SerialPort() {
     RSdone();
+}
+
+int SerialPort::WaitHandle() const {
+    return PortHandle;
 }
 
 void SerialPort::KwInit() {

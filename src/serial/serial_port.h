@@ -1,5 +1,6 @@
 // The serial port component without its window side: the port list, the
-// chosen port, the one open port and its transmit buffer, on Linux ttys.
+// chosen port, the one open port and its transmit buffer, on Linux ttys
+// (serial_port.cpp) or Windows COM ports (src/win32/serial_port.cpp).
 // The Qt component TKwRS shows the list as radio buttons and hands this
 // object to everything that talks to a device.
 #pragma once
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ class SerialPort : public SerialLine {
     // listed ports in list order.
     std::array<std::string, kMaxPorts + 1> PortNames;
     int PortCount = 0;
-    // The open port's descriptor, or kInvalidHandle.
+    // The open port's descriptor (on Windows its handle, which fits an int),
+    // or kInvalidHandle.
     int PortHandle = kInvalidHandle;
     std::array<uint8_t, kOutBufferSize> OutBuffer{};
     uint16_t OutCount = 0;
@@ -81,7 +84,7 @@ class SerialPort : public SerialLine {
     void RSclrRTS() override;
     std::string ChosenPort() const override { return PortNames[0]; }
     void SetChosenPort(const std::string& name) override;
-    int WaitHandle() const override { return PortHandle; }
+    int WaitHandle() const override;
     uint32_t BaudRate() const override { return PortHandle == kInvalidHandle ? 0 : baud_; }
 
     // The device a port name opens, for showing to the operator.
@@ -126,6 +129,10 @@ class SerialPort : public SerialLine {
     PortLatency latency_;
     bool probing_ = false;  // CheckAvail: only whether ports open
     std::string notice_;    // for the log, until the run takes it
+    // What only one platform's port needs beside the handle (the pending
+    // read of the Win32 port); unused elsewhere.
+    struct Native;
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace isp::serial

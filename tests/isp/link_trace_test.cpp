@@ -1,13 +1,15 @@
 // The traffic trace named by ISP_TRACE, and the console operator's pump.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "link_fixture.h"
 #include "platform/console_operator.h"
+#include "platform/ready_signal.h"
+#include "test_files.h"
 
 namespace isp::test {
 namespace {
@@ -20,7 +22,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempPath(const char* name) {
-    return testing::TempDir() + name + std::to_string(::getpid());
+    return testing::TempDir() + name + std::to_string(std::random_device{}());
 }
 
 TEST(LinkTrace, AppendsSentPacketsAndReceivedBytesWithTimeAndSpeed) {
@@ -34,9 +36,9 @@ TEST(LinkTrace, AppendsSentPacketsAndReceivedBytesWithTimeAndSpeed) {
         LinkState state;
         LinkContext context;
         context.ImageKind = ImageKind::Kind32K;
-        ::setenv("ISP_TRACE", path.c_str(), 1);
+        SetEnv("ISP_TRACE", path);
         IspLink link(op, device, state, context);  // reads ISP_TRACE
-        ::unsetenv("ISP_TRACE");
+        UnsetEnv("ISP_TRACE");
         op.now = 4321;
         link.ExecCommand("k");
     }
@@ -64,13 +66,10 @@ TEST(ConsoleOperator, AnswersNoAndPumpsWithoutBlockingOnReadyInput) {
     EXPECT_FALSE(op.Choose(ChoiceRequest{}).ok);
     EXPECT_EQ(out.str(), "Erasing\nErasing: ok\nError - try again ? -> No\n -> Cancel\n");
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_EQ(::write(fds[1], "x", 1), 1);
-    op.ProcessMessages(fds[0]);  // input waiting: returns at once
-    op.ProcessMessages(-1);      // no handle: a short sleep
-    ::close(fds[0]);
-    ::close(fds[1]);
+    platform::ReadySignal ready;
+    ASSERT_GE(ready.Handle(), 0);
+    op.ProcessMessages(ready.Handle());  // input waiting: returns at once
+    op.ProcessMessages(-1);              // no handle: a short sleep
 }
 
 }  // namespace

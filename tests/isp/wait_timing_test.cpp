@@ -1,9 +1,9 @@
 // PumpTick and AwaitByte on virtual time.
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include "isp/hex_frame.h"
 #include "link_fixture.h"
+#include "platform/clock.h"
 
 namespace isp::test {
 namespace {
@@ -127,9 +127,8 @@ TEST(PumpTick, NoArmedBudgetNeverAborts) {
     EXPECT_EQ(f.state.WaitBudget, 0u);
 }
 
-bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+bool Readable(int handle) {
+    return handle >= 0 && platform::WaitReadable(handle, 0);
 }
 
 TEST(PumpTick, PumpDoesNotSleepWhileTheRingHoldsBytes) {

@@ -266,8 +266,9 @@ TEST_F(IspPackTest, CreateRefusesABaseThatIsNotOneOfTheToolsPrograms) {
         EXPECT_EQ(o.code, 1);
         EXPECT_EQ(o.err, "isp-pack: " + Path("other") +
                              ": not one of the isp programs, so a delivery cannot run on it "
-                             "(bases: window linux-x86_64, window linux-arm64, console "
-                             "linux-x86_64, console linux-arm64)\n");
+                             "(bases: window linux-x86_64, window linux-arm64, window "
+                             "windows-x86_64, console linux-x86_64, console linux-arm64, "
+                             "console windows-x86_64)\n");
         EXPECT_FALSE(Exists(Path("delivery")));
     }
 }

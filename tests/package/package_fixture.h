@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "package/package_writer.h"
 #include "package/sample_image.h"
 #include "scripted_operator.h"
+#include "test_files.h"
 
 namespace isp::test {
 
@@ -47,9 +46,8 @@ inline Bytes LegacyProgram(ImageKind kind, uint16_t checksum, uint32_t seed = 1)
 class PackageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/isp-package-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = folder.Dir();
+        ASSERT_FALSE(dir.empty());
         exe = dir + "/isp";
         env.executablePath = exe;
         env.markerFilePath = dir + "/test.cfg";
@@ -57,7 +55,6 @@ class PackageTest : public ::testing::Test {
     void TearDown() override {
         for (const std::string& name : created) std::remove(name.c_str());
         std::remove(exe.c_str());
-        ::rmdir(dir.c_str());
     }
 
     // Writes the executable: a small base followed by the raw package bytes.
@@ -81,6 +78,7 @@ class PackageTest : public ::testing::Test {
         "\x7F"
         "ELF-base-of-the-executable",
         27);
+    TempFolder folder{"isp-package-test"};
     std::string dir, exe;
     std::vector<std::string> created;
     PackageState state;

@@ -1,8 +1,5 @@
 // A package read from bytes in memory must give exactly what the same bytes
 // give as a file on disk: the same links, list, loads and failures.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "package/package_reader.h"
@@ -64,15 +61,12 @@ TEST_F(PackageMemoryTest, MemoryGivesWhatTheFileGives) {
         const PackageEnvironment memEnv = MemoryEnv(carrier);
 
         // The walk, link by link, one past the end of the chain.
-        const int fd = ::open(exe.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
         for (uint16_t k = 0; k <= 4; ++k) {
-            const LinkLocation a = FindLink(fd, carrier.size(), k), b = FindLink(carrier, k);
+            const LinkLocation a = FindLinkInFile(exe, k), b = FindLink(carrier, k);
             EXPECT_EQ(a.status, b.status) << k;
             EXPECT_EQ(a.offset, b.offset) << k;
             EXPECT_EQ(a.length, b.length) << k;
         }
-        ::close(fd);
 
         state = PackageState();
         PackageState memState;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "config/settings.h"
+#include "package/factory_marker.h"
 #include "package/package_scrambler.h"
 #include "package_fixture.h"
 #include "platform/resources.h"
@@ -51,9 +52,7 @@ TEST_F(PackageTest, ThreeLinksAreListedInPackageOrder) {
     EXPECT_EQ(state.ImageKind, ImageKind::Kind56K);
     EXPECT_EQ(state.DeviceCode, 2);
     EXPECT_EQ(state.Lver, "Orla 30 panel\r\n v2.00 2009-01-01");
-    char resolved[PATH_MAX];
-    ASSERT_NE(::realpath(exe.c_str(), resolved), nullptr);
-    EXPECT_EQ(state.LoadedPath, resolved);
+    EXPECT_EQ(state.LoadedPath, platform::FullPath(exe));
 }
 
 TEST_F(PackageTest, DamagedSecondLinkEndsTheList) {
@@ -297,13 +296,13 @@ TEST_F(ResourceLoadTest, MissingShortOrMisnamedLengthFails) {
 
 TEST(PackageEnvironment, ForProcessTakesArgumentsAndMarkerVariable) {
     const char* argv[] = {"/usr/bin/isp", "rst"};
-    ::setenv("ISP_MARKER_FILE", "/tmp/marker.cfg", 1);
+    SetEnv("ISP_MARKER_FILE", "/tmp/marker.cfg");
     const PackageEnvironment env = PackageEnvironment::ForProcess(2, argv);
-    ::unsetenv("ISP_MARKER_FILE");
-    EXPECT_EQ(env.executablePath, "/proc/self/exe");
+    UnsetEnv("ISP_MARKER_FILE");
+    EXPECT_EQ(env.executablePath, platform::OwnExecutablePath());
     EXPECT_EQ(env.arguments, std::vector<std::string>{"rst"});
     EXPECT_EQ(env.markerFilePath, "/tmp/marker.cfg");
-    EXPECT_EQ(PackageEnvironment::ForProcess(1, argv).markerFilePath, "/etc/isp/test.cfg");
+    EXPECT_EQ(PackageEnvironment::ForProcess(1, argv).markerFilePath, kDefaultMarkerFile);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "../app/test_package.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
+#include "test_files.h"
 
 namespace isp::test {
 
@@ -27,16 +26,8 @@ inline Bytes ProgramFor(ImageKind kind, uint8_t device, const std::string& versi
 class PackageFile {
   public:
     explicit PackageFile(const std::vector<Bytes>& programs) {
-        char pattern[] = "/tmp/isp-run-test-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        EXPECT_NE(dir, nullptr);
-        dir_ = dir ? dir : "/tmp";
-        path_ = dir_ + "/isp";
+        path_ = folder_.Path("isp");
         WriteFileBytes(path_, Bytes(64, 'x') + BuildPackage(programs));
-    }
-    ~PackageFile() {
-        ::unlink(path_.c_str());
-        ::rmdir(dir_.c_str());
     }
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
@@ -44,7 +35,8 @@ class PackageFile {
     const std::string& Path() const { return path_; }
 
   private:
-    std::string dir_, path_;
+    TempFolder folder_{"isp-run-test"};
+    std::string path_;
 };
 
 }  // namespace isp::test

@@ -1,16 +1,18 @@
 // The run's report: what whole runs record (result, reason, versions, blocks
 // written, the time of each phase) on virtual time, the phase clock, and the
 // whole-line append that several stations share a report file through.
-#include <fcntl.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "boot_loader.h"
 #include "package/device_table.h"
@@ -215,20 +217,7 @@ TEST(RunReport, PhasesAddUpAcrossPassesAndTheClockWrap) {
 }
 
 // A folder for report files, removed with everything in it.
-class ReportFolder {
-  public:
-    ReportFolder() {
-        char pattern[] = "/tmp/isp-report-test-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        EXPECT_NE(dir, nullptr);
-        dir_ = dir ? dir : "/tmp";
-    }
-    ~ReportFolder() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  private:
-    std::string dir_;
-};
+using ReportFolder = TempFolder;
 
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> lines;
@@ -240,6 +229,34 @@ std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
+// Several threads, each with a file handle of its own, append long lines
+// to one file at once: every line arrives whole.  (Processes, below, on
+// POSIX.)
+TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
+    ReportFolder folder;
+    const std::string path = folder.Path("report.jsonl");
+    constexpr int kWriters = 4, kLinesEach = 25;
+    constexpr std::size_t kLength = 20000;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            std::string error;
+            for (int i = 0; i < kLinesEach; ++i)
+                if (!AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)), error))
+                    ++failures;
+        });
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(failures, 0);
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), kLength);
+        ASSERT_EQ(line.find_first_not_of(line.front()), std::string::npos) << "lines interleaved";
+    }
+}
+
+#ifndef _WIN32
 // Several processes append long lines (far beyond PIPE_BUF, larger than a
 // stdio buffer) to one file at once: every line arrives whole.
 TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
@@ -305,6 +322,8 @@ TEST(AppendWholeLine, AFailedWriteLeavesNothingBehind) {
     EXPECT_FALSE(AppendWholeLine(folder.Path("missing/report.jsonl"), "x", error));
     EXPECT_EQ(error, "No such file or directory");
 }
+
+#endif  // _WIN32
 
 // The report line: every key in alphabetical order, texts not learnt as
 // null, and the device's Latin-1 texts as valid JSON in UTF-8.

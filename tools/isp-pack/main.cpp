@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "pack_commands.h"
+#include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = isp::platform::Arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     return isp::pack::Run(args, std::cout, std::cerr);
 }

@@ -1,8 +1,5 @@
 #include "pack_commands.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include "package/sample_image.h"
 #include "platform/base_identity.h"
 #include "platform/console_operator.h"
+#include "platform/file_access.h"
 
 namespace isp::pack {
 namespace {
@@ -139,16 +137,14 @@ std::string Output(const Words& words) {
 
 // The program installed beside this one that deliveries are built on: the
 // window program isp, or where only the console program is there (a build
-// without Qt), isp-cli.
+// without Qt, and Windows), isp-cli.
 std::string DefaultBase() {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "isp";
-    std::string path(self, static_cast<std::size_t>(n));
-    const std::string dir = path.substr(0, path.rfind('/') + 1);
-    for (const char* name : {"isp", "isp-cli"})
-        if (::access((dir + name).c_str(), F_OK) == 0) return dir + name;
-    return dir + "isp";
+    const std::string self = platform::FullPath(platform::OwnExecutablePath());
+    const std::size_t slash = self.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
+    for (const char* name : {ISP_PACK_WINDOW_BASE, ISP_PACK_CONSOLE_BASE})
+        if (platform::IsReadable(dir + name)) return dir + name;
+    return dir + ISP_PACK_WINDOW_BASE;
 }
 
 // The names of the bases this isp-pack knows, for the refusal of another.

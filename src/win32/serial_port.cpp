@@ -1,0 +1,337 @@
+// The serial port on Windows: a COM port opened through the device namespace
+// for overlapped I/O.  One one-byte read is always pending while the port is
+// open; its event is the handle the pump sleeps on, so a wait wakes at once
+// on a byte and costs nothing while the line is quiet.
+#include "serial/serial_port.h"
+
+#include <windows.h>
+
+#include "serial/port_discovery.h"
+#include "serial/port_names.h"
+#include "win32/comm_settings.h"
+#include "win32/handle_int.h"
+#include "win32/text_utf16.h"
+
+namespace isp::serial {
+
+namespace {
+
+std::string PortLabel(const std::string& path, const std::string& name) {
+    return "port " + name + " (" + path + ")";
+}
+
+}  // namespace
+
+// Line settings reach a COM port through its device control block; the tty
+// call that tests replace on POSIX has no use here.
+int SystemLineIoctl(int, unsigned long, void*) {
+    return -1;
+}
+
+struct SerialPort::Native {
+    Native()
+        : readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          writeEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Native() {
+        if (readEvent) ::CloseHandle(readEvent);
+        if (writeEvent) ::CloseHandle(writeEvent);
+    }
+    HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE readEvent;
+    HANDLE writeEvent;
+    OVERLAPPED read{};
+    uint8_t byte = 0;      // where the pending read puts its byte
+    bool pending = false;  // a read was started and its result not yet taken
+
+    // Starts the one pending read; false when the port failed.
+    bool StartRead() {
+        read = OVERLAPPED{};
+        read.hEvent = readEvent;
+        // A read that finished at once is taken like a late one.
+        pending =
+            ::ReadFile(port, &byte, 1, nullptr, &read) || ::GetLastError() == ERROR_IO_PENDING;
+        return pending;
+    }
+};
+
+std::string OpenErrorText(int err, const std::string& path, const std::string& name,
+                          const std::string&) {
+    const std::string port = PortLabel(path, name);
+    switch (err) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_UNIT:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+            return port +
+                   " does not exist: check the port number and that the adapter is plugged in";
+        // A COM port is opened without sharing: a refusal means another
+        // program has it open.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return PortInUseText(path, name, 0, std::string());
+        default:
+            return port + " cannot be opened: " + platform::ErrorText(static_cast<DWORD>(err));
+    }
+}
+
+std::string PortInUseText(const std::string& path, const std::string& name, int pid,
+                          const std::string& program) {
+    std::string holder;
+    if (pid > 0)
+        holder = " (" + (program.empty() ? std::string() : program + ", ") + "process " +
+                 std::to_string(pid) + ")";
+    return PortLabel(path, name) + " is in use by another program" + holder +
+           ": close it and try again";
+}
+
+SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCalls)
+    : op_(op),
+      env_(std::move(env)),
+      latency_(std::move(flagCalls)),
+      native_(std::make_unique<Native>()) {}
+
+std::string SerialPort::TakeNotice() {
+    std::string notice;
+    notice.swap(notice_);
+    return notice;
+}
+
+SerialPort::~SerialPort() {
+    RSdone();
+}
+
+int SerialPort::WaitHandle() const {
+    if (PortHandle == kInvalidHandle || !native_->pending) return kInvalidHandle;
+    return platform::IntOf(native_->readEvent);
+}
+
+void SerialPort::KwInit() {
+    RSdone();  // never leave a handle behind
+    OutCount = 0;
+    std::vector<std::string> names = DiscoverPorts(env_);
+    SortPortNames(names);
+    PortCount = static_cast<int>(std::min<std::size_t>(names.size(), kMaxPorts));
+    for (auto& name : PortNames) name.clear();
+    for (int i = 1; i <= PortCount; ++i) PortNames[i] = Cut255(names[i - 1]);
+    PortNames[0].clear();
+}
+
+std::vector<bool> SerialPort::CheckAvail(bool skip) {
+    std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
+    for (int i = 1; i <= PortCount; ++i) {
+        available[i] = skip || OpenPort(PortNames[i], 1, 'N');
+        RSdone();
+    }
+    return available;
+}
+
+std::string SerialPort::DevicePathOf(const std::string& name) const {
+    return serial::DevicePathOf(name, env_);
+}
+
+bool SerialPort::Fail(std::string reason) {
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    failure_ = std::move(reason);
+    return false;
+}
+
+bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
+    RSdone();
+    if (divisor == 0) return Fail("port " + name + ": no line speed given (divisor 0)");
+    const std::string path = DevicePathOf(name);
+    if (path.empty())
+        return Fail("port name \"" + name + "\" names no device: choose a port from the list");
+    if (!native_->readEvent || !native_->writeEvent)
+        return Fail(PortLabel(path, name) + " cannot be opened: no event for its reads");
+    HANDLE port = ::CreateFileW(platform::Utf16Of(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return Fail(OpenErrorText(static_cast<int>(::GetLastError()), path, name, std::string()));
+    if (::GetFileType(port) != FILE_TYPE_CHAR) {
+        ::CloseHandle(port);
+        return Fail(PortLabel(path, name) + " is not a serial port: check the port name");
+    }
+    if (!lock_.Acquire(platform::IntOf(port), path, env_.lockDir)) {
+        ::CloseHandle(port);
+        return Fail(PortInUseText(path, name, 0, std::string()));
+    }
+    baud_ = 115200u / divisor;
+    // A port whose settings fail still counts as open.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // wine cannot read the state of a pseudo-terminal (its modem lines fail):
+    // the settings then start from a block of their own.
+    if (!::GetCommState(port, &dcb)) dcb = DefaultLineBlock();
+    if (FillLineSettings(dcb, baud_, parity)) ::SetCommState(port, &dcb);
+    COMMTIMEOUTS timeouts = WaitingTimeouts();
+    ::SetCommTimeouts(port, &timeouts);
+    native_->port = port;
+    PortHandle = platform::IntOf(port);
+    openName_ = name;
+    failure_.clear();
+    if (!native_->StartRead()) {
+        DeviceLost();
+        return Fail(PortLabel(path, name) +
+                    " cannot be read: " + platform::ErrorText(::GetLastError()));
+    }
+    return true;
+}
+
+bool SerialPort::RSinit(uint16_t divisor, char parity) {
+    if (PortNames[0].empty())
+        return Fail(
+            "no port chosen: choose one in the port dialog or give its number on the "
+            "command line");
+    return OpenPort(PortNames[0], divisor, parity);
+}
+
+void SerialPort::RSdone() {
+    lost_ = false;
+    if (PortHandle == kInvalidHandle) return;
+    Native& n = *native_;
+    if (n.pending) {
+        // The read must be over before its OVERLAPPED and byte may go.
+        ::CancelIoEx(n.port, &n.read);
+        DWORD got = 0;
+        ::GetOverlappedResult(n.port, &n.read, &got, TRUE);
+        n.pending = false;
+    }
+    lock_.Release();
+    ::CloseHandle(n.port);
+    n.port = INVALID_HANDLE_VALUE;
+    PortHandle = kInvalidHandle;
+}
+
+void SerialPort::DeviceLost() {
+    RSdone();
+    lost_ = true;
+    op_.KwAdd("The " + PortLabel(DevicePathOf(openName_), openName_) +
+              " was lost: check the adapter and the cable");
+}
+
+void SerialPort::CheckHangup() {}
+
+bool SerialPort::RSread(uint8_t& byte) {
+    if (PortHandle == kInvalidHandle) return false;
+    Native& n = *native_;
+    if (!n.pending && !n.StartRead()) {
+        DeviceLost();
+        return false;
+    }
+    DWORD got = 0;
+    if (!::GetOverlappedResult(n.port, &n.read, &got, FALSE)) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_IO_INCOMPLETE) return false;  // nothing came yet
+        n.pending = false;
+        // A purge ends the read without failing the port; any other error
+        // (an adapter pulled, a closed far end) means it is gone.
+        if (err != ERROR_OPERATION_ABORTED) DeviceLost();
+        return false;
+    }
+    n.pending = false;
+    const bool one = got == 1;
+    if (one) byte = n.byte;
+    // The next read is pending before the caller sleeps on its event.
+    if (!n.StartRead()) DeviceLost();
+    return one;
+}
+
+void SerialPort::WriteAll(const uint8_t* data, std::size_t size) {
+    // Ten bits a byte, twice the time the line needs, and two seconds more.
+    const DWORD budget =
+        static_cast<DWORD>(2000 + static_cast<int64_t>(size) * 20000 / (baud_ ? baud_ : 1));
+    Native& n = *native_;
+    OVERLAPPED w{};
+    w.hEvent = n.writeEvent;
+    DWORD done = 0;
+    if (!::WriteFile(n.port, data, static_cast<DWORD>(size), nullptr, &w)) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_IO_PENDING) {
+            DeviceLost();
+            return;
+        }
+        if (::WaitForSingleObject(n.writeEvent, budget) != WAIT_OBJECT_0) {
+            ::CancelIoEx(n.port, &w);  // the rest is lost
+            ::GetOverlappedResult(n.port, &w, &done, TRUE);
+            return;
+        }
+    }
+    if (!::GetOverlappedResult(n.port, &w, &done, TRUE) &&
+        ::GetLastError() != ERROR_OPERATION_ABORTED)
+        DeviceLost();
+}
+
+void SerialPort::RSwrite(const Bytes& data) {
+    if (PortHandle == kInvalidHandle || data.empty()) return;
+    WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
+void SerialPort::RSadd(const Bytes& data) {
+    if (PortHandle == kInvalidHandle) return;
+    for (char c : data) {
+        if (OutCount >= kOutBufferSize) {
+            RSflush();
+            if (PortHandle == kInvalidHandle) return;  // lost in that write: drop the rest
+        }
+        OutBuffer[OutCount++] = static_cast<uint8_t>(c);
+    }
+}
+
+void SerialPort::RSflush() {
+    if (PortHandle == kInvalidHandle || OutCount == 0) return;
+    WriteAll(OutBuffer.data(), OutCount);
+    OutCount = 0;
+}
+
+void SerialPort::RSclear(uint16_t ms) {
+    const uint16_t start = static_cast<uint16_t>(op_.TickCount());
+    // What the driver holds already goes at once; the loop takes what comes
+    // during the time.  A clear of 0 ms takes at most the one byte a read
+    // would deliver, so it does not purge.
+    if (ms > 0 && PortHandle != kInvalidHandle) ::PurgeComm(native_->port, PURGE_RXCLEAR);
+    uint16_t elapsed = 0;
+    do {
+        uint8_t scratch;
+        if (!RSread(scratch) && elapsed < ms) op_.ProcessMessages(WaitHandle());
+        elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
+    } while (elapsed < ms);
+}
+
+// A pseudo-terminal behind a COM name of wine fails the modem-line calls (as
+// the ioctls do on a Linux pseudo-terminal): CTS then reads as off and the
+// line operations do nothing.
+bool SerialPort::RSgetCTS() {
+    if (PortHandle == kInvalidHandle) return false;
+    DWORD status = 0;
+    if (!::GetCommModemStatus(native_->port, &status)) return false;
+    return (status & MS_CTS_ON) != 0;
+}
+
+void SerialPort::ModemLines(bool set, int bits) {
+    if (PortHandle == kInvalidHandle) return;
+    const DWORD function = bits == SETDTR ? (set ? SETDTR : CLRDTR) : (set ? SETRTS : CLRRTS);
+    ::EscapeCommFunction(native_->port, function);
+}
+
+void SerialPort::RSsetDTR() {
+    ModemLines(true, SETDTR);
+}
+void SerialPort::RSclrDTR() {
+    ModemLines(false, SETDTR);
+}
+void SerialPort::RSsetRTS() {
+    ModemLines(true, SETRTS);
+}
+void SerialPort::RSclrRTS() {
+    ModemLines(false, SETRTS);
+}
+
+void SerialPort::SetChosenPort(const std::string& name) {
+    PortNames[0] = Cut255(name);
+}
+
+}  // namespace isp::serial
