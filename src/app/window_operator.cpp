@@ -108,14 +108,4 @@ void WindowOperator::ProcessMessages(int wakeFd) {
                            static_cast<int>(std::min(windowPassMs_ - sincePass, kPollSliceMs)));
 }
 
-uint32_t WindowOperator::TickCount() {
-    return platform::TickCount();
-}
-void WindowOperator::Sleep(uint32_t ms) {
-    platform::SleepMs(ms);
-}
-uint32_t WindowOperator::Random(uint32_t range) {
-    return platform::Random(range);
-}
-
 }  // namespace isp

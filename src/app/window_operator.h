@@ -10,11 +10,11 @@
 #include "app/app_state.h"
 #include "app/choice_dialogs.h"
 #include "app/main_window.h"
-#include "platform/operator.h"
+#include "platform/machine_operator.h"
 
 namespace isp {
 
-class WindowOperator : public Operator {
+class WindowOperator : public MachineOperator {
   public:
     // `mirror` receives every finished log line (nullptr: none).
     WindowOperator(ShellState& state, TispFORM& window, std::FILE* mirror);
@@ -27,9 +27,6 @@ class WindowOperator : public Operator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override;
-    uint32_t TickCount() override;
-    void Sleep(uint32_t ms) override;
-    uint32_t Random(uint32_t range) override;
 
     // The dialogs are created after the operator (the port dialog needs it).
     void SetDialogs(TISP_CH* choice, TISP_ADR* address) {

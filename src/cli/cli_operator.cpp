@@ -115,14 +115,4 @@ void CliOperator::ProcessMessages(int wakeFd) {
     TakeStopKeys();
 }
 
-uint32_t CliOperator::TickCount() {
-    return platform::TickCount();
-}
-void CliOperator::Sleep(uint32_t ms) {
-    platform::SleepMs(ms);
-}
-uint32_t CliOperator::Random(uint32_t range) {
-    return platform::Random(range);
-}
-
 }  // namespace isp::cli

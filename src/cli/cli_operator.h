@@ -11,7 +11,7 @@
 #include "cli/abandonable_line.h"
 #include "cli/console.h"
 #include "isp/link_state.h"
-#include "platform/operator.h"
+#include "platform/machine_operator.h"
 #include "run/terminal_progress.h"
 #include "widgets/status_grid.h"
 
@@ -23,7 +23,7 @@ struct RunPhaseFlags {
     bool writing = false;  // erasing, programming, verifying: the window takes no input
 };
 
-class CliOperator : public Operator {
+class CliOperator : public MachineOperator {
   public:
     // The log's geometry: the window's 640 x 208 pixel log in 8 x 16 cells.
     static constexpr int kColumns = 80;
@@ -58,9 +58,6 @@ class CliOperator : public Operator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override;
-    uint32_t TickCount() override;
-    void Sleep(uint32_t ms) override;
-    uint32_t Random(uint32_t range) override;
 
     // What the first stop key during a write says, and what the second one does.
     static constexpr const char* kWriteWarning =

@@ -48,16 +48,4 @@ void ConsoleOperator::ProcessMessages(int wakeFd) {
     platform::WaitReadable(wakeFd, kPumpSleepMs);
 }
 
-uint32_t ConsoleOperator::TickCount() {
-    return platform::TickCount();
-}
-
-void ConsoleOperator::Sleep(uint32_t ms) {
-    platform::SleepMs(ms);
-}
-
-uint32_t ConsoleOperator::Random(uint32_t range) {
-    return platform::Random(range);
-}
-
 }  // namespace isp

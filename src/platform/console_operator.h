@@ -7,11 +7,11 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/operator.h"
+#include "platform/machine_operator.h"
 
 namespace isp {
 
-class ConsoleOperator : public Operator {
+class ConsoleOperator : public MachineOperator {
   public:
     // Longest sleep of one ProcessMessages call.
     static constexpr int kPumpSleepMs = 5;
@@ -28,9 +28,6 @@ class ConsoleOperator : public Operator {
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
 
     void ProcessMessages(int wakeFd) override;
-    uint32_t TickCount() override;
-    void Sleep(uint32_t ms) override;
-    uint32_t Random(uint32_t range) override;
 
   private:
     std::ostream& out_;

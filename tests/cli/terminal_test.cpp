@@ -127,10 +127,12 @@ TEST(Terminal, DeviceChoiceAsANumberedList) {
         const std::string delivery = bench.station.Delivery({unnamed}, ISP_PROGRAM);
         TerminalSession cli(delivery, {"7"}, bench.ports.path);
         ASSERT_TRUE(cli.AwaitTerminal("Choose device (1-", kLimit)) << cli.terminal;
-        std::smatch number;
+        std::smatch match;
         ASSERT_TRUE(
-            std::regex_search(cli.terminal, number, std::regex(" (\\d+)  Detector test rig")))
+            std::regex_search(cli.terminal, match, std::regex(" (\\d+)  Detector test rig")))
             << cli.terminal;
+        // A copy: the match points into the terminal's text, which grows.
+        const std::string number = match[1].str();
         if (!choose) {
             cli.Type("\x04");
             EXPECT_EQ(cli.Finish(kLimit), 1) << cli.terminal << cli.log;
@@ -139,13 +141,13 @@ TEST(Terminal, DeviceChoiceAsANumberedList) {
         cli.Type("99\n");
         ASSERT_TRUE(cli.AwaitTerminal("99 is not in the list.", kLimit)) << cli.terminal;
         ASSERT_TRUE(cli.AwaitAfterTyping("Choose device (1-", kLimit)) << cli.terminal;
-        cli.Type(number[1].str() + "\n");
+        cli.Type(number + "\n");
         // Every load of the program asks again, until the run asks to continue.
         int answered = 2;  // the list's first prompt and the one asked again
         while (!cli.AwaitTerminal("Continue ? [y/N] ", 2) && cli.Running()) {
             if (Count(cli.terminal, "Choose device (1-") > answered) {
                 ++answered;
-                cli.Type(number[1].str() + "\n");
+                cli.Type(number + "\n");
             }
         }
         ASSERT_TRUE(cli.AwaitTerminal("Continue ? [y/N] ", kLimit)) << cli.terminal;
