@@ -27,6 +27,7 @@ class WindowOperator : public Operator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override;
+    void LineSent() override;
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
     uint32_t Random(uint32_t range) override;
@@ -59,6 +60,12 @@ class WindowOperator : public Operator {
     // When the window last had a pass of its own (operator clock, ms).
     uint32_t lastWindowPass_ = 0;
     bool windowPassed_ = false;
+    // When the port last had a byte ready (operator clock, ms).  A pass that
+    // falls due while bytes arrive waits for the next frame sent or for a
+    // quiet line, so that it does not hold up the reading of a reply.
+    uint32_t lastByteReady_ = 0;
+
+    void WindowPass();
 };
 
 }  // namespace isp
