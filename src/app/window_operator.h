@@ -27,6 +27,7 @@ class WindowOperator : public MachineOperator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override;
+    void LineSent() override;
 
     // The dialogs are created after the operator (the port dialog needs it).
     void SetDialogs(TISP_CH* choice, TISP_ADR* address) {
@@ -56,6 +57,12 @@ class WindowOperator : public MachineOperator {
     // When the window last had a pass of its own (operator clock, ms).
     uint32_t lastWindowPass_ = 0;
     bool windowPassed_ = false;
+    // When the port last had a byte ready (operator clock, ms).  A pass that
+    // falls due while bytes arrive waits for the next frame sent or for a
+    // quiet line, so that it does not hold up the reading of a reply.
+    uint32_t lastByteReady_ = 0;
+
+    void WindowPass();
 };
 
 }  // namespace isp

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "package/program_listing.h"
 #include "platform/bytes.h"
 #include "run/reported_run.h"
 
@@ -48,6 +49,7 @@ void CliApplication::ProgramCommand() {
 
 void CliApplication::ShowPrograms() {
     if (!console.Interactive()) return;
+    SettleProgramList(package, environment);
     console.Say(package.ProgramList.size() == 1 ? "This delivery carries one program:"
                                                 : "This delivery carries these programs:");
     for (const std::string& entry : package.ProgramList) console.Say("  " + entry);
@@ -67,7 +69,9 @@ int CliApplication::Run() {
     // Without a terminal nobody can answer or act: nothing may wait for ever.
     state.session.OperatorAbsent = !console.Interactive();
 
-    ReadFiles(package, environment, *coreOp);
+    // A run that starts at once does not wait for the list of the other
+    // programs: it is made behind the run, when the walk asks nothing.
+    ReadFilesBehind(package, environment, *coreOp);
     state.run.ChosenProgram = 0;
     package.ProgramIndex = 1;
     OpenFile(package, environment, *coreOp, "", 0);

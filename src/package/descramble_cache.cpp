@@ -13,6 +13,9 @@ namespace {
 // Below this much stored data in all, threads cost more than they save.
 constexpr std::size_t kThreadedBytes = 1u << 20;
 constexpr unsigned kMostThreads = 8;
+// Work that may be called off looks at its stop flag this often: well under a
+// millisecond of descrambling.
+constexpr std::size_t kPiece = 64u << 10;
 
 }  // namespace
 
@@ -24,6 +27,32 @@ DescrambleCache::Entry DescrambleCache::Make(Bytes stored) {
     e.sumMatches = DescrambleProgram(reinterpret_cast<const uint8_t*>(e.stored.data()),
                                      e.stored.size(), e.image.get());
     return e;
+}
+
+std::shared_ptr<const DescrambleCache::Entry> DescrambleCache::MakeUnlessStopped(
+    Bytes stored, const std::atomic<bool>& stop) {
+    auto e = std::make_shared<Entry>();
+    e->stored = std::move(stored);
+    const std::size_t n = e->stored.size() - 4;
+    e->image.reset(new uint8_t[n]);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(e->stored.data());
+    DescrambleRegisters registers;
+    for (std::size_t from = 0; from < n; from += kPiece) {
+        if (stop.load(std::memory_order_relaxed)) return nullptr;
+        DescrambleRange(registers, bytes, from, std::min(n, from + kPiece), e->image.get());
+    }
+    e->sumMatches = registers.sum == ReadLe32(bytes + n);
+    return e;
+}
+
+void DescrambleCache::PrepareUnlessStopped(std::vector<Bytes> storedPrograms,
+                                           const std::atomic<bool>& stop) {
+    for (Bytes& stored : storedPrograms) {
+        if (stored.size() < 4 || Find(stored) != nullptr) continue;
+        std::shared_ptr<const Entry> e = MakeUnlessStopped(std::move(stored), stop);
+        if (e == nullptr) return;
+        entries_.push_back(std::move(e));
+    }
 }
 
 const DescrambleCache::Entry* DescrambleCache::Find(const Bytes& stored) const {

@@ -5,6 +5,7 @@
 // descramble all of them beforehand, several at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,12 @@ class DescrambleCache {
     // results until Clear.  Programs already kept are not done again.
     void Prepare(std::vector<Bytes> storedPrograms);
 
+    // Descrambles them one after another on the calling thread, a piece at
+    // a time, and stops between pieces once stop is set; a program left
+    // unfinished is not kept.  For work done behind other work that may end
+    // first.
+    void PrepareUnlessStopped(std::vector<Bytes> storedPrograms, const std::atomic<bool>& stop);
+
     void Clear() { entries_.clear(); }
     bool Empty() const { return entries_.empty(); }
 
@@ -35,6 +42,8 @@ class DescrambleCache {
         bool sumMatches = false;
     };
     static Entry Make(Bytes stored);
+    static std::shared_ptr<const Entry> MakeUnlessStopped(Bytes stored,
+                                                          const std::atomic<bool>& stop);
     const Entry* Find(const Bytes& stored) const;
 
     std::vector<std::shared_ptr<const Entry>> entries_;

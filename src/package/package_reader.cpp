@@ -136,6 +136,49 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
     return programs;
 }
 
+bool WalkAsksNothing(const PackageEnvironment& env) {
+    if (!env.askForDevice) return true;
+    if (IsOverwriteArgument(env.arguments)) return false;
+    std::optional<PackageFile> file;
+    std::optional<MemorySource> memory;
+    const PackageSource* source = OpenSource(env, file, memory);
+    if (source == nullptr) return true;  // the first load fails: nothing is asked
+    // A header this far in is found without descrambling most of a program.
+    constexpr std::size_t kMostPeeked = 4096;
+    uint8_t prefix[kMostPeeked];
+    uint8_t plain[kMostPeeked];
+    for (uint32_t k = 1; k <= 0xFFFF; ++k) {
+        const LinkLocation link = FindLinkIn(*source, static_cast<uint16_t>(k));
+        if (link.status != LinkStatus::Found) return true;  // the walk ends here
+        const ImageKind kind = KindFromLinkLength(link.length);
+        if (kind == ImageKind::None) return true;  // a failed load ends the walk
+        std::size_t offset = 0;
+        if (!HeaderOffset(kind, offset) || offset + kHeaderSize > kMostPeeked) return false;
+        const std::size_t n = offset + kHeaderSize;
+        if (!source->ReadAt(link.offset, prefix, n)) return true;  // fails to load
+        DescrambleRegisters registers;
+        DescrambleRange(registers, prefix, 0, n, plain);
+        const VersionRecord header = ParseHeader(plain + offset);
+        // Without a device in its header, the load asks for one.
+        if (header.kind != VersionRecord::kHeader || header.device == 0) return false;
+    }
+    return true;
+}
+
+Bytes StoredProgram(const PackageEnvironment& env, uint16_t k) {
+    std::optional<PackageFile> file;
+    std::optional<MemorySource> memory;
+    const PackageSource* source = OpenSource(env, file, memory);
+    if (source == nullptr) return {};
+    const LinkLocation link = FindLinkIn(*source, k);
+    if (link.status != LinkStatus::Found || KindFromLinkLength(link.length) == ImageKind::None)
+        return {};
+    Bytes stored(link.length, '\0');
+    if (!source->ReadAt(link.offset, reinterpret_cast<uint8_t*>(&stored[0]), stored.size()))
+        return {};
+    return stored;
+}
+
 namespace {
 
 // The full path of the executable, as the label's owner reports it.

@@ -76,6 +76,17 @@ LoadResult OpenFile(PackageState& state, const PackageEnvironment& env, Operator
 // it (that link and all behind it are not listed).
 LoadResult ReadFiles(PackageState& state, const PackageEnvironment& env, Operator& op);
 
+// True when a walk over the package (ReadFiles, then loading program 1)
+// would neither ask the operator nor depend on the factory overwrite mode:
+// every program up to the first that cannot load names its device in a
+// header near its start, and the command line does not ask for the overwrite
+// mode.  Reads only the headers: a few hundred bytes a program.
+bool WalkAsksNothing(const PackageEnvironment& env);
+
+// The stored bytes (data and sum) of program k (1-based) of the package, when
+// it exists and has a known length; empty otherwise.
+Bytes StoredProgram(const PackageEnvironment& env, uint16_t k);
+
 // The stored bytes (data and sum) of the package's programs of a known
 // length, in chain order, read in one pass over the chain; it stops at the
 // chain's end, at a link that does not fit, and after 64 MiB.  For

@@ -24,6 +24,24 @@ struct ScramblerRegisters {
 
 }  // namespace
 
+DescrambleRegisters::DescrambleRegisters()
+    : key(config::Settings().keyRegisterStart), sum(config::Settings().sumRegisterStart) {}
+
+void DescrambleRange(DescrambleRegisters& registers, const uint8_t* stored, std::size_t from,
+                     std::size_t to, uint8_t* image) {
+    ScramblerRegisters r;
+    r.key = registers.key;
+    r.sum = registers.sum;
+    for (std::size_t i = from; i < to; ++i) {
+        const uint8_t c = stored[i];
+        const uint8_t p = static_cast<uint8_t>(c ^ (r.key & 0xFF));
+        image[i] = p;
+        r.Advance(static_cast<uint32_t>(i), p, c);
+    }
+    registers.key = r.key;
+    registers.sum = r.sum;
+}
+
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -38,13 +56,8 @@ Bytes Le32(uint32_t value) {
 bool DescrambleProgram(const uint8_t* stored, std::size_t storedLength, uint8_t* image) {
     if (storedLength < 4) return false;
     const std::size_t n = storedLength - 4;
-    ScramblerRegisters r;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint8_t c = stored[i];
-        const uint8_t p = static_cast<uint8_t>(c ^ (r.key & 0xFF));
-        image[i] = p;
-        r.Advance(static_cast<uint32_t>(i), p, c);
-    }
+    DescrambleRegisters r;
+    DescrambleRange(r, stored, 0, n, image);
     return r.sum == ReadLe32(stored + n);
 }
 

@@ -18,6 +18,22 @@ namespace isp {
 // least 4.
 bool DescrambleProgram(const uint8_t* stored, std::size_t storedLength, uint8_t* image);
 
+// The registers of one de-scramble in progress, so that a program can be
+// de-scrambled in pieces: a prefix alone (its header), or a piece at a time
+// by work that may be called off between pieces.
+struct DescrambleRegisters {
+    uint32_t key;
+    uint32_t sum;
+    DescrambleRegisters();
+};
+
+// De-scrambles program bytes from .. to - 1 of stored into the same places
+// of image, continuing from registers (which must have run over bytes 0 ..
+// from - 1).  The sum is checked by comparing registers.sum with the stored
+// sum after the last program byte.
+void DescrambleRange(DescrambleRegisters& registers, const uint8_t* stored, std::size_t from,
+                     std::size_t to, uint8_t* image);
+
 // The stored form of a plain program: its scrambled bytes followed by the
 // final running sum, 32-bit little-endian.
 Bytes ScrambleProgram(const Bytes& plain);

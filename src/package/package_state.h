@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "package/program_identity.h"
 
 namespace isp {
+
+class ListingInProgress;
 
 struct PackageState {
     // The loaded program.  Never cleared: a load overwrites only its own
@@ -41,6 +44,9 @@ struct PackageState {
     // The package's programs descrambled by the last walk over the package,
     // for the loads that follow it.
     DescrambleCache descrambled;
+    // The list still being made behind the first run (program_listing.h);
+    // empty once ProgramList is complete.
+    std::shared_ptr<ListingInProgress> listing;
 };
 
 }  // namespace isp

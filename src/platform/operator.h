@@ -60,6 +60,11 @@ class Operator {
     // or a window event arrives, so polling loops neither spin nor lag.
     virtual void ProcessMessages(int wakeFd) = 0;
 
+    // A frame has just gone out on the port: its reply cannot begin before
+    // the frame has crossed the line and the device has answered, so this
+    // is the moment for work that would otherwise delay reading the reply.
+    virtual void LineSent() {}
+
     // Millisecond tick count (wraps modulo 2^32), a blocking pause, and a
     // uniform random number in 0 .. range-1 (0 when range is 0).
     virtual uint32_t TickCount() = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "package/device_table.h"
+#include "package/program_listing.h"
 #include "run/device_families.h"
 #include "run/run_steps.h"
 
@@ -78,10 +79,13 @@ StepEnd SetUp(RunContext& rc) {
     PackageState& package = rc.package;
     run.ModuleUpdatePending = false;
 
-    // The program choice, when there is a choice and a reason to ask.
-    if (package.ProgramList.size() > 1 && run.ChosenProgram == 0 &&
+    // The program choice, when there is a choice and a reason to ask.  A
+    // list still being made is waited for only when there is a reason.
+    if (run.ChosenProgram == 0 &&
         (rc.window.ManualProgramSelect() || run.RestartMode || package.ManualDevice)) {
-        if (!ChooseProgram(rc)) return rc.Fail("program choice cancelled");
+        SettleProgramList(package, rc.env);
+        if (package.ProgramList.size() > 1 && !ChooseProgram(rc))
+            return rc.Fail("program choice cancelled");
     }
     if (run.ChosenProgram != 0) package.ProgramIndex = run.ChosenProgram;
 

@@ -69,6 +69,7 @@ class TerminalProgress : public Operator {
     void ProcessMessages(int wakeFd) override;
     uint32_t TickCount() override { return inner_.TickCount(); }
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
+    void LineSent() override { inner_.LineSent(); }
     uint32_t Random(uint32_t range) override { return inner_.Random(range); }
 
   private:

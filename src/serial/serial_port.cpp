@@ -253,13 +253,16 @@ void SerialPort::WriteAll(const uint8_t* data, std::size_t size) {
 void SerialPort::RSwrite(const Bytes& data) {
     if (PortHandle == kInvalidHandle || data.empty()) return;
     WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    if (PortHandle != kInvalidHandle) op_.LineSent();
 }
 
 void SerialPort::RSadd(const Bytes& data) {
     if (PortHandle == kInvalidHandle) return;
     for (char c : data) {
         if (OutCount >= kOutBufferSize) {
-            RSflush();
+            // Part of a frame: the rest follows at once, so no LineSent.
+            WriteAll(OutBuffer.data(), OutCount);
+            OutCount = 0;
             if (PortHandle == kInvalidHandle) return;  // lost in that write: drop the rest
         }
         OutBuffer[OutCount++] = static_cast<uint8_t>(c);
@@ -270,6 +273,7 @@ void SerialPort::RSflush() {
     if (PortHandle == kInvalidHandle || OutCount == 0) return;
     WriteAll(OutBuffer.data(), OutCount);
     OutCount = 0;
+    if (PortHandle != kInvalidHandle) op_.LineSent();
 }
 
 void SerialPort::RSclear(uint16_t ms) {

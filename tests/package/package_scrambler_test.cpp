@@ -96,5 +96,35 @@ TEST(DescrambleCache, GivesWhatAPlainDescrambleGives) {
     }
 }
 
+// Descrambling in pieces gives what one pass gives; work called off before
+// it starts keeps nothing, and finished work what a plain descramble gives.
+TEST(DescrambleCache, PiecesAndCalledOffWork) {
+    const Bytes stored = ScrambleProgram(FillerImage(ImageKind::Kind120K, 7));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    const std::size_t n = stored.size() - 4;
+    std::vector<uint8_t> whole(n), pieces(n);
+    ASSERT_TRUE(DescrambleProgram(bytes, stored.size(), whole.data()));
+    DescrambleRegisters registers;
+    for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5000}})
+        DescrambleRange(registers, bytes, from,
+                        from == 0   ? 1
+                        : from == 1 ? 5000
+                                    : n,
+                        pieces.data());
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(registers.sum, ReadLe32(bytes + n));
+
+    std::atomic<bool> stop{true};
+    DescrambleCache cache;
+    cache.PrepareUnlessStopped({stored}, stop);
+    EXPECT_TRUE(cache.Empty());
+    stop = false;
+    cache.PrepareUnlessStopped({stored}, stop);
+    EXPECT_FALSE(cache.Empty());
+    std::vector<uint8_t> got(n);
+    EXPECT_TRUE(cache.Descramble(stored, got.data()));
+    EXPECT_EQ(got, whole);
+}
+
 }  // namespace
 }  // namespace isp

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "package/package_reader.h"
+#include "package/program_listing.h"
 #include "package_file.h"
 #include "run/run_steps.h"
 #include "run_fixture.h"
@@ -16,13 +17,16 @@ Bytes Program(uint8_t code, const char* version = "1.05 2008-11-20", uint32_t se
 }
 
 // A process that has read its package at start-up, about to make a run with
-// program 1.
+// program 1; behind: the list is still being made behind the run.
 struct SetUpRun : RunFixture {
     PackageFile file;
 
-    explicit SetUpRun(const std::vector<Bytes>& programs) : file(programs) {
+    explicit SetUpRun(const std::vector<Bytes>& programs, bool behind = false) : file(programs) {
         env.executablePath = file.Path();
-        ReadFiles(package, env, op);
+        if (behind)
+            ReadFilesBehind(package, env, op);
+        else
+            ReadFiles(package, env, op);
         package.ProgramIndex = 1;
         session.SessionResult = 0;
         op.log.clear();
@@ -74,46 +78,50 @@ TEST(SetUp, ProgramChoice) {
          2},
         {"cancelled", 3, true, false, {ScriptedOperator::Cancel()}, 1, StepEnd::EndRun, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<Bytes> all = ThreePrograms();
-        SetUpRun r(std::vector<Bytes>(all.begin(), all.begin() + c.programs));
-        r.window.manual = c.manualBox;
-        r.run.RestartMode = c.restartLeft;
-        r.op.choiceAnswers.assign(c.answers.begin(), c.answers.end());
-        EXPECT_EQ(isp::SetUp(r.rc), c.end);
-        ASSERT_EQ(r.op.choices.size(), c.shown);
-        EXPECT_EQ(r.run.ChosenProgram, c.chosen);
-        if (c.shown) {
-            const ChoiceRequest& request = r.op.choices[0];
-            EXPECT_EQ(request.caption, "Choose program");
-            EXPECT_EQ(request.info,
-                      "File contains several programs. Please choose program to use.");
-            EXPECT_EQ(request.selectedIndex, -1);
-            ASSERT_EQ(request.entries.size(), 3u);
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(request.entries[i].text, r.package.ProgramList[i]);
-                EXPECT_EQ(request.entries[i].number, i + 1);
+    // The same whether the list was made at start-up or is still being made
+    // behind the run.
+    for (const bool behind : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (behind ? ", list made behind" : ""));
+            const std::vector<Bytes> all = ThreePrograms();
+            SetUpRun r(std::vector<Bytes>(all.begin(), all.begin() + c.programs), behind);
+            r.window.manual = c.manualBox;
+            r.run.RestartMode = c.restartLeft;
+            r.op.choiceAnswers.assign(c.answers.begin(), c.answers.end());
+            EXPECT_EQ(isp::SetUp(r.rc), c.end);
+            ASSERT_EQ(r.op.choices.size(), c.shown);
+            EXPECT_EQ(r.run.ChosenProgram, c.chosen);
+            if (c.shown) {
+                const ChoiceRequest& request = r.op.choices[0];
+                EXPECT_EQ(request.caption, "Choose program");
+                EXPECT_EQ(request.info,
+                          "File contains several programs. Please choose program to use.");
+                EXPECT_EQ(request.selectedIndex, -1);
+                ASSERT_EQ(request.entries.size(), 3u);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(request.entries[i].text, r.package.ProgramList[i]);
+                    EXPECT_EQ(request.entries[i].number, i + 1);
+                }
             }
-        }
-        if (c.end == StepEnd::EndRun) {
-            EXPECT_EQ(r.session.SessionResult, 0);
-            EXPECT_TRUE(r.package.MultiProgram);
-            continue;
-        }
-        const uint16_t index = c.chosen ? c.chosen : 1;
-        EXPECT_EQ(r.package.ProgramIndex, index);
-        EXPECT_EQ(r.package.ProgramVersion.Text(4), "1.0" + std::to_string(index));
-        EXPECT_EQ(r.package.MultiProgram, c.programs > 1 && !c.chosen);
-        EXPECT_EQ(r.session.SessionResult, 3);
+            if (c.end == StepEnd::EndRun) {
+                EXPECT_EQ(r.session.SessionResult, 0);
+                EXPECT_TRUE(r.package.MultiProgram);
+                continue;
+            }
+            const uint16_t index = c.chosen ? c.chosen : 1;
+            EXPECT_EQ(r.package.ProgramIndex, index);
+            EXPECT_EQ(r.package.ProgramVersion.Text(4), "1.0" + std::to_string(index));
+            SettleProgramList(r.package, r.env);
+            EXPECT_EQ(r.package.MultiProgram, c.programs > 1 && !c.chosen);
+            EXPECT_EQ(r.session.SessionResult, 3);
 
-        // A choice once made holds for every later run of the process.
-        r.package.ProgramIndex = 1;
-        r.op.choiceAnswers = {ScriptedOperator::Ok(1)};
-        EXPECT_EQ(isp::SetUp(r.rc), StepEnd::Next);
-        EXPECT_EQ(r.op.choices.size(), c.shown + (c.chosen ? 0 : c.shown));
-        EXPECT_EQ(r.package.ProgramIndex, c.chosen ? c.chosen : 1);
-    }
+            // A choice once made holds for every later run of the process.
+            r.package.ProgramIndex = 1;
+            r.op.choiceAnswers = {ScriptedOperator::Ok(1)};
+            EXPECT_EQ(isp::SetUp(r.rc), StepEnd::Next);
+            EXPECT_EQ(r.op.choices.size(), c.shown + (c.chosen ? 0 : c.shown));
+            EXPECT_EQ(r.package.ProgramIndex, c.chosen ? c.chosen : 1);
+        }
 }
 
 TEST(SetUp, CardAddressOfBusCards) {

@@ -57,6 +57,7 @@ class PortDir {
 class PollOperator : public Operator {
   public:
     uint64_t pumpCalls = 0;
+    uint64_t framesSent = 0;  // LineSent calls
     void (*onPump)(void*) = nullptr;
     void* pumpArg = nullptr;
 
@@ -67,6 +68,7 @@ class PollOperator : public Operator {
     bool AskOperator(const std::string&, bool) override { return false; }
     ChoiceAnswer Choose(const ChoiceRequest&) override { return {}; }
     void ProcessMessages(int wakeFd) override;
+    void LineSent() override { ++framesSent; }
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
     uint32_t Random(uint32_t) override { return 0; }

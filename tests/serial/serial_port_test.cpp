@@ -166,15 +166,21 @@ TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
     port->RSadd(std::string(1, 'x'));
     EXPECT_EQ(device.Drain(), sent);
     EXPECT_EQ(port->OutCount, 1);
+    EXPECT_EQ(op.framesSent, 0u);  // a full buffer is only part of a frame
     std::string rest(475, 'r');
     port->RSadd(rest);
     EXPECT_EQ(device.Drain(), "");
     port->RSflush();
     EXPECT_EQ(device.Drain(), "x" + rest);
     EXPECT_EQ(port->OutCount, 0);
+    EXPECT_EQ(op.framesSent, 1u);  // the frame is out: the operator is told
     port->RSflush();
     port->RSadd("");
     EXPECT_EQ(device.Drain(), "");
+    EXPECT_EQ(op.framesSent, 1u);
+    port->RSwrite("frame");
+    EXPECT_EQ(device.Drain(), "frame");
+    EXPECT_EQ(op.framesSent, 2u);
 }
 
 TEST_F(SerialPortTest, LargeWriteReachesTheDeviceWhenTakenInPieces) {
