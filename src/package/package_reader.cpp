@@ -139,7 +139,7 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
 bool WalkAsksNothing(const PackageEnvironment& env) {
     if (!env.askForDevice) return true;
     if (IsOverwriteArgument(env.arguments)) return false;
-    std::optional<PackageFile> file;
+    std::optional<FileSource> file;
     std::optional<MemorySource> memory;
     const PackageSource* source = OpenSource(env, file, memory);
     if (source == nullptr) return true;  // the first load fails: nothing is asked
@@ -166,7 +166,7 @@ bool WalkAsksNothing(const PackageEnvironment& env) {
 }
 
 Bytes StoredProgram(const PackageEnvironment& env, uint16_t k) {
-    std::optional<PackageFile> file;
+    std::optional<FileSource> file;
     std::optional<MemorySource> memory;
     const PackageSource* source = OpenSource(env, file, memory);
     if (source == nullptr) return {};
