@@ -16,6 +16,9 @@ struct PortEnvironment {
     // UUCP lock files ("LCK..ttyS0") that other serial programs keep;
     // empty = do not look at or make lock files.
     std::string lockDir = "/var/lock";
+    // Windows: the registry key under which the FTDI driver keeps each
+    // port's parameters (its LatencyTimer among them), HKLM\ or HKCU\ first.
+    std::string adapterRegistryKey = "HKLM\\SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
 
     // The machine's settings, with portDir taken from ISP_PORT_DIR.
     static PortEnvironment FromProcess();

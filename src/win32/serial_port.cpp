@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "serial/port_discovery.h"
 #include "serial/port_names.h"
 #include "win32/comm_settings.h"
@@ -178,7 +180,23 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
         return Fail(PortLabel(path, name) +
                     " cannot be read: " + platform::ErrorText(::GetLastError()));
     }
+    LowerLatency(name, path);
     return true;
+}
+
+// The driver's timer is only read on Windows; one warning per port where it
+// stays above 1 ms, and a line for the log.
+void SerialPort::LowerLatency(const std::string& name, const std::string& path) {
+    const int ms = latency_.Lower(PortHandle, LatencyTimerPath(env_, name, path));
+    if (ms <= 0) return;
+    const std::string warning = LatencyWarning("port " + name + " (" + path + ")", ms);
+    if (onLatencyWarning) {
+        onLatencyWarning(warning);
+    } else {
+        std::fputs(("isp: " + warning + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+    notice_ = LatencyLogLine(ms);
 }
 
 bool SerialPort::RSinit(uint16_t divisor, char parity) {
