@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/help_platform.h"
+#include "package/factory_marker.h"
+
 namespace isp {
 
 namespace {
@@ -35,12 +38,9 @@ std::string HelpText(FrontEnd frontEnd) {
     text +=
         "\n"
         "PORT   a port number from 1 to 256 (decimal, or hexadecimal after \"$\"): the\n"
-        "       port named COM<PORT>.  Alone, it starts a run at once on that port,\n"
-        "       asking its questions.  On Linux the names mean:\n"
-        "         COM1 ... COM32     /dev/ttyS0 ... /dev/ttyS31\n"
-        "         COM33 ... COM64    /dev/ttyUSB0 ... /dev/ttyUSB31\n"
-        "         COM65 ... COM96    /dev/ttyACM0 ... /dev/ttyACM31\n"
-        "         COM97 ... COM256   no device (unless ISP_PORT_DIR holds the name)\n"
+        "       port named COM<PORT>.";
+    text += ThisSystemsHelp().portNames;
+    text +=
         "MODE   after PORT, in any case: an unattended run.  It asks nothing: a question\n"
         "       counts as No, a dialog as cancelled, the card address stays \"auto\",\n"
         "       and a wait for the operator ends after three minutes.";
@@ -84,19 +84,18 @@ std::string HelpText(FrontEnd frontEnd) {
         "  5  the device already holds the program\n"
         "  6  finished: the device was erased, programmed and verified\n"
         "\n"
-        "Environment:\n"
-        "  ISP_PORT_DIR     a folder whose entries (COM7, ...: links to a device or a\n"
-        "                   pseudo-terminal) replace the machine's ports\n"
+        "Environment:\n";
+    text += ThisSystemsHelp().portDirVariable;
+    text +=
         "  ISP_TRACE        FILE: append every packet sent and byte received, with time\n"
         "                   stamps and line speed, to FILE\n"
         "  ISP_MARKER_FILE  the factory marker file of OVERWRITE and RST\n"
-        "                   (default /etc/isp/test.cfg)\n"
+        "                   (default ";
+    text += kDefaultMarkerFile;
+    text +=
+        ")\n"
         "  ISP_REPORT       FILE: append one JSON line per run to FILE\n";
-    if (window) {
-        text +=
-            "  QT_QPA_PLATFORM  offscreen: run the window without a display (chosen by\n"
-            "                   itself when neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
-    }
+    if (window) text += ThisSystemsHelp().windowVariables;
     return text;
 }
 
