@@ -110,8 +110,15 @@ void CliOperator::PromptAnswered() {
 
 void CliOperator::ProcessMessages(int wakeFd) {
     TakeStopKeys();
-    // A signal ends the sleep early; the next call acts on it.
-    platform::WaitReadable(wakeFd, kPumpSleepMs);
+    // A stop key ends the sleep early; the call acts on it before returning.
+    console_.WaitInput(wakeFd, kPumpSleepMs);
+    TakeStopKeys();
+}
+
+void CliOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    TakeStopKeys();
+    // A stop just acted upon ends the wait: the caller looks at the flags next.
+    if (!link_.AbortFlag) console_.WaitInput(wakeFd, MsUntil(deadlineTick, TickCount()));
     TakeStopKeys();
 }
 

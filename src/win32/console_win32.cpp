@@ -11,6 +11,7 @@
 
 #include "cli/console.h"
 #include "platform/standard_streams.h"
+#include "win32/handle_int.h"
 #include "win32/text_utf16.h"
 
 namespace isp::cli {
@@ -99,7 +100,18 @@ class Win32Console : public Console {
         return answer;
     }
 
-    int TakeStopSignals() override { return gStopSignals.exchange(0); }
+    int TakeStopSignals() override {
+        // The event first: a stop between the two leaves it set, which at
+        // worst ends the next wait early.
+        ::ResetEvent(gStopEvent);
+        return gStopSignals.exchange(0);
+    }
+
+    void WaitInput(int handle, int timeoutMs) override {
+        HANDLE waits[2] = {gStopEvent, platform::HandleOf(handle)};
+        const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+        ::WaitForMultipleObjects(handle >= 0 ? 2 : 1, waits, FALSE, timeout);
+    }
 
     void SetQuiet(bool quiet) override {
         if (!haveConsole_) return;
