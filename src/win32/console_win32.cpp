@@ -100,17 +100,16 @@ class Win32Console : public Console {
         return answer;
     }
 
-    int TakeStopSignals() override {
-        // The event first: a stop between the two leaves it set, which at
-        // worst ends the next wait early.
-        ::ResetEvent(gStopEvent);
-        return gStopSignals.exchange(0);
-    }
+    int TakeStopSignals() override { return gStopSignals.exchange(0); }
 
+    // The stop event is reset only when it woke the wait, so a wait costs no
+    // extra call; an event whose stop was counted already ends one later
+    // wait early, which is harmless.
     void WaitInput(int handle, int timeoutMs) override {
         HANDLE waits[2] = {gStopEvent, platform::HandleOf(handle)};
         const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
-        ::WaitForMultipleObjects(handle >= 0 ? 2 : 1, waits, FALSE, timeout);
+        if (::WaitForMultipleObjects(handle >= 0 ? 2 : 1, waits, FALSE, timeout) == WAIT_OBJECT_0)
+            ::ResetEvent(gStopEvent);
     }
 
     void SetQuiet(bool quiet) override {
