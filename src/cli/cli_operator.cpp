@@ -116,9 +116,13 @@ void CliOperator::ProcessMessages(int wakeFd) {
 }
 
 void CliOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    const bool stopping = link_.AbortFlag;
     TakeStopKeys();
-    // A stop just acted upon ends the wait: the caller looks at the flags next.
-    if (!link_.AbortFlag) console_.WaitInput(wakeFd, MsUntil(deadlineTick, TickCount()));
+    // A stop just acted upon ends the wait: the caller looks at the flags
+    // next.  A run that was stopping already still sleeps, so a wait that
+    // does not look at the flags (a clear of the line) does not spin.
+    if (stopping || !link_.AbortFlag)
+        console_.WaitInput(wakeFd, MsUntil(deadlineTick, TickCount()));
     TakeStopKeys();
 }
 

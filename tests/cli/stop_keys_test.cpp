@@ -107,6 +107,13 @@ TEST_F(StopKeys, AWaitWithADeadlineIsOneSleepThatAStopKeyEnds) {
     EXPECT_TRUE(link.StopRequest);
     EXPECT_TRUE(console.waits.empty());
 
+    // A run that is stopping already still sleeps: a clear of the line,
+    // which does not look at the flags, must not spin to its end.
+    op.WaitUntil(-1, op.TickCount() + 60000);
+    ASSERT_EQ(console.waits.size(), 1u);
+    EXPECT_GT(console.waits[0], 0);
+    console.waits.clear();
+
     // A deadline already passed is a look, not a sleep.
     link = LinkState{};
     op.WaitUntil(-1, op.TickCount() - 10);
