@@ -110,8 +110,19 @@ void CliOperator::PromptAnswered() {
 
 void CliOperator::ProcessMessages(int wakeFd) {
     TakeStopKeys();
-    // A signal ends the sleep early; the next call acts on it.
-    platform::WaitReadable(wakeFd, kPumpSleepMs);
+    // A stop key ends the sleep early; the call acts on it before returning.
+    console_.WaitInput(wakeFd, kPumpSleepMs);
+    TakeStopKeys();
+}
+
+void CliOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    const bool stopping = link_.AbortFlag;
+    TakeStopKeys();
+    // A stop just acted upon ends the wait: the caller looks at the flags
+    // next.  A run that was stopping already still sleeps, so a wait that
+    // does not look at the flags (a clear of the line) does not spin.
+    if (stopping || !link_.AbortFlag)
+        console_.WaitInput(wakeFd, MsUntil(deadlineTick, TickCount()));
     TakeStopKeys();
 }
 

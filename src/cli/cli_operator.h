@@ -58,6 +58,8 @@ class CliOperator : public MachineOperator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override;
+    // One sleep until input, a stop key or the deadline.
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
 
     // What the first stop key during a write says, and what the second one does.
     static constexpr const char* kWriteWarning =

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace isp::cli {
 
 class Console {
@@ -30,6 +32,10 @@ class Console {
     // Stop keys (Ctrl+C) and requests to end (SIGTERM, SIGHUP) since the
     // last call.
     virtual int TakeStopSignals() = 0;
+    // Waits until handle (when >= 0) has input, a stop key comes, or
+    // timeoutMs pass.  A stop key that came since the last TakeStopSignals
+    // ends the wait at once, so none is slept through.
+    virtual void WaitInput(int handle, int timeoutMs) { platform::WaitReadable(handle, timeoutMs); }
     // While quiet, keys typed at the terminal are not shown, so they cannot
     // break into the log or the progress line; the terminal is as it was
     // again when the console is destroyed, however the program ends.

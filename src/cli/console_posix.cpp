@@ -3,6 +3,7 @@
 // the terminal's settings are put back on every way out: a normal end, exit(),
 // a fatal signal, and a stop of the job (Ctrl+Z) until it continues.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,9 +27,26 @@ std::atomic<int> gStopSignals{0};  // lock-free, so safe in a handler
 termios gSavedTerminal{};
 volatile sig_atomic_t gTerminalChanged = 0;
 volatile sig_atomic_t gQuiet = 0;
+// Each stop signal also puts a byte into this pipe, so a wait on the port
+// wakes at once (a signal that falls just before the wait starts would not
+// interrupt it).
+int gStopPipe[2] = {-1, -1};
 
 void OnStopSignal(int) {
+    const int saved = errno;
     gStopSignals.fetch_add(1);
+    if (gStopPipe[1] >= 0) {
+        const char one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(gStopPipe[1], &one, 1);  // a full pipe wakes too
+    }
+    errno = saved;
+}
+
+void DrainStopPipe() {
+    if (gStopPipe[0] < 0) return;
+    char scratch[64];
+    while (::read(gStopPipe[0], scratch, sizeof scratch) > 0) {
+    }
 }
 
 // The job has the terminal: a job in the background that changed it or read
@@ -94,6 +112,8 @@ class PosixConsole : public Console {
   public:
     PosixConsole() {
         interactive_ = platform::StandardInputIsTerminal();
+        if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            gStopPipe[0] = gStopPipe[1] = -1;  // waits then end on their timeout
         // No SA_RESTART: a read waiting for an answer ends on a stop key.
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal, OnStopSignal, 0);
         sigset_t stops;
@@ -159,6 +179,15 @@ class PosixConsole : public Console {
     }
 
     int TakeStopSignals() override { return gStopSignals.exchange(0); }
+
+    void WaitInput(int handle, int timeoutMs) override {
+        pollfd p[2] = {{gStopPipe[0], POLLIN, 0}, {handle, POLLIN, 0}};
+        // poll skips a negative descriptor; a signal (EINTR) ends the wait too.
+        // The pipe is emptied only when it woke the wait, so a wait costs no
+        // extra call; a byte whose signal was counted already ends one later
+        // wait early, which is harmless.
+        if (::poll(p, 2, timeoutMs) > 0 && (p[0].revents & POLLIN)) DrainStopPipe();
+    }
 
     void SetQuiet(bool quiet) override {
         if (!haveTerminal_) return;

@@ -1,5 +1,7 @@
 #include "isp/isp_link.h"
 
+#include <algorithm>
+
 #include "config/settings.h"
 #include "isp/command_table.h"
 #include "isp/hex_frame.h"
@@ -11,7 +13,10 @@ namespace {
 
 constexpr uint32_t kMaxCountedMs = 180;
 constexpr uint32_t kMinCountedMs = 50;
-constexpr uint32_t kWaitThreshold = 200;
+constexpr uint32_t kWaitThreshold = IspLink::kBudgetThreshold;
+// The longest sleep between two counts of a PumpWait: below the largest
+// count, so that a wake-up a little late still counts all the time slept.
+constexpr uint32_t kLongestSleepMs = 150;
 constexpr uint32_t kStandardWait = 1200;
 // The longest a wait for a quiet line may last before the link counts as broken.
 constexpr uint32_t kQuietGiveUpMs = 60000;
@@ -46,6 +51,27 @@ int IspLink::ReadyHandle() {
 }
 
 void IspLink::PumpTick(bool waitForByte) {
+    if (!CountTime()) op_.ProcessMessages(waitForByte ? WakeHandle() : ReadyHandle());
+}
+
+void IspLink::PumpWait(uint32_t threshold) {
+    if (!CountTime()) op_.WaitUntil(WakeHandle(), NextCountTick(threshold));
+}
+
+uint32_t IspLink::NextCountTick(uint32_t threshold) const {
+    uint32_t step = kMinCountedMs;
+    const uint32_t budget = state_.WaitBudget;
+    if (budget != 0 && !state_.AbortFlag) {
+        // Counted time after which the loop's condition changes: the budget
+        // falls below the threshold, or runs out.
+        uint32_t until = budget >= threshold ? budget - threshold + 1 : budget;
+        if (until > budget) until = budget;
+        step = std::clamp(until, kMinCountedMs, kLongestSleepMs);
+    }
+    return state_.LastTick + step;
+}
+
+bool IspLink::CountTime() {
     // A port that went away will not answer: every wait ends now, as one
     // that ran out, and the run ends where it stands.
     if (line_.Lost() && !state_.AbortFlag) {
@@ -56,11 +82,8 @@ void IspLink::PumpTick(bool waitForByte) {
     const uint32_t now = op_.TickCount();
     uint32_t elapsed = now - state_.LastTick;  // modulo 2^32
     if (elapsed > kMaxCountedMs) elapsed = kMaxCountedMs;
-    if (elapsed < kMinCountedMs) {
-        // Time keeps gathering for a later call; this one serves the window.
-        op_.ProcessMessages(waitForByte ? WakeHandle() : ReadyHandle());
-        return;
-    }
+    // Time keeps gathering for a later call; this one serves the window.
+    if (elapsed < kMinCountedMs) return false;
     if (state_.WaitBudget != 0) {
         // A budget other than the one the last count left was set since.
         if (state_.WaitBudget != budgetLeft_) budgetArmed_ = state_.WaitBudget;
@@ -76,6 +99,7 @@ void IspLink::PumpTick(bool waitForByte) {
         budgetLeft_ = state_.WaitBudget;
     }
     state_.LastTick = now;
+    return true;
 }
 
 bool IspLink::RecvByte(uint8_t& byte) {
@@ -109,7 +133,7 @@ bool IspLink::AwaitByte(uint8_t& byte) {
     if (state_.WaitBudget < kWaitThreshold && state_.WaitBudget != 0 && !state_.AbortFlag)
         return RecvByte(byte);
     do {
-        PumpTick();
+        PumpWait();
         if (RecvByte(byte)) return true;
     } while (!state_.AbortFlag && state_.WaitBudget >= kWaitThreshold);
     return false;
@@ -211,7 +235,7 @@ void IspLink::ExecCommand(const Bytes& command, bool longWait) {
                 if (progress)
                     op_.KwProgress(static_cast<int32_t>(ackWait - state_.WaitBudget),
                                    static_cast<int32_t>(ackWait), 1);
-                PumpTick();
+                PumpWait();
                 came = RecvByte(b);
                 if (came) message += " 0x" + HexByte(b);
             } while (!came && !state_.AbortFlag && state_.WaitBudget >= kWaitThreshold);
@@ -262,7 +286,7 @@ void IspLink::WaitQuiet() {
     const uint32_t start = op_.TickCount();
     state_.WaitBudget = kStandardWait;
     do {
-        PumpTick();
+        PumpWait();
         uint8_t b = 0;
         if (RecvByte(b)) state_.WaitBudget = kStandardWait;
         if (!state_.AbortFlag && op_.TickCount() - start >= kQuietGiveUpMs) {

@@ -40,6 +40,12 @@ class IspLink {
     // that count nothing.  Without waitForByte such a call does not wait in
     // the window's pass for a byte, for loops that count passes, not time.
     void PumpTick(bool waitForByte = true);
+    // PumpTick for a loop that waits for bytes while WaitBudget stays at or
+    // above threshold (0: until it runs out): the budget is counted the same
+    // way, but between two counts the pump may sleep in one piece until a
+    // byte comes, a stop, or the count that can end the loop, instead of
+    // waking every few milliseconds.
+    void PumpWait(uint32_t threshold = kBudgetThreshold);
     // Polls the port once and delivers the oldest received byte, if any.
     bool RecvByte(uint8_t& byte);
     // The standard one-byte wait within the armed WaitBudget: ends on a byte,
@@ -70,10 +76,17 @@ class IspLink {
     uint64_t PrescribedWaitMs() const { return prescribedWaitMs_; }
     void AddPrescribedWait(uint32_t ms) { prescribedWaitMs_ += ms; }
 
+    // The budget below which the standard waits end.
+    static constexpr uint32_t kBudgetThreshold = 200;
     // RecvByte calls of the drain after the retry question.
     static constexpr uint32_t kDrainCalls = 65536;
 
   private:
+    // The lost-port check and the count of PumpTick; false when too little
+    // time has passed to count, and the call is the pump's.
+    bool CountTime();
+    // When the next count of a PumpWait with this threshold is due.
+    uint32_t NextCountTick(uint32_t threshold) const;
     int WakeHandle();
     int ReadyHandle();
 

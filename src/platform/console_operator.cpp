@@ -48,4 +48,8 @@ void ConsoleOperator::ProcessMessages(int wakeFd) {
     platform::WaitReadable(wakeFd, kPumpSleepMs);
 }
 
+void ConsoleOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    platform::WaitReadable(wakeFd, MsUntil(deadlineTick, platform::TickCount()));
+}
+
 }  // namespace isp

@@ -28,6 +28,8 @@ class ConsoleOperator : public MachineOperator {
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
 
     void ProcessMessages(int wakeFd) override;
+    // Sleeps in one piece until the line has input or the deadline.
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
 
   private:
     std::ostream& out_;

@@ -32,6 +32,13 @@ struct ChoiceRequest {
     std::string cancelCaption = "&Cancel";
 };
 
+// Milliseconds from now to deadlineTick on the wrapping tick count; 0 once
+// it has passed.
+inline int MsUntil(uint32_t deadlineTick, uint32_t now) {
+    const int32_t left = static_cast<int32_t>(deadlineTick - now);
+    return left > 0 ? left : 0;
+}
+
 struct ChoiceAnswer {
     bool ok = false;            // closed with OK (Enter or the OK button)
     bool hasSelection = false;  // an entry was selected when it closed
@@ -59,6 +66,16 @@ class Operator {
     // milliseconds, but returns at once when wakeFd (if >= 0) becomes readable
     // or a window event arrives, so polling loops neither spin nor lag.
     virtual void ProcessMessages(int wakeFd) = 0;
+
+    // A wait whose end the caller knows: nothing it waits for can change
+    // before the tick count reaches deadlineTick unless wakeFd (if >= 0)
+    // becomes readable or the operator stops the run.  May sleep that long
+    // in one piece, and returns no later than the deadline.  A front end that
+    // keeps its own rhythm gives one pass of the pump, as ProcessMessages.
+    virtual void WaitUntil(int wakeFd, uint32_t deadlineTick) {
+        (void)deadlineTick;
+        ProcessMessages(wakeFd);
+    }
 
     // A frame has just gone out on the port: its reply cannot begin before
     // the frame has crossed the line and the device has answered, so this

@@ -16,7 +16,7 @@ Bytes CollectDollarReply(RunContext& rc, uint32_t budget, Done done) {
     rc.Flags().WaitBudget = budget;
     Bytes text;
     while (!done(text) && !rc.Aborted() && rc.Flags().WaitBudget >= 200) {
-        rc.link.PumpTick();
+        rc.link.PumpWait(200);
         uint8_t b = 0;
         if (rc.link.RecvByte(b)) {
             if (b == '$') text.clear();
@@ -70,7 +70,7 @@ StepEnd ClosingSteps(RunContext& rc) {
         // The keypads chatter while they restart; let it pass.
         rc.Flags().WaitBudget = 400;
         while (rc.Flags().WaitBudget >= 200 && !rc.Aborted()) {
-            rc.link.PumpTick();
+            rc.link.PumpWait(200);
             uint8_t b = 0;
             rc.link.RecvByte(b);
         }
@@ -98,7 +98,7 @@ StepEnd ClosingSteps(RunContext& rc) {
                 rc.Add("Restoring default settings");
                 rc.op.KwStatus(RestoreDefaultSettings(rc) ? "ok" : "error", 0);
                 rc.Flags().WaitBudget = 1000;
-                while (rc.Flags().WaitBudget >= 750 && !rc.Aborted()) rc.link.PumpTick();
+                while (rc.Flags().WaitBudget >= 750 && !rc.Aborted()) rc.link.PumpWait(750);
             }
         }
     }

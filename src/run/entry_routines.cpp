@@ -79,7 +79,7 @@ Bytes LowByteFirst(uint16_t word) {
 bool AwaitPrompt(RunContext& rc, uint32_t budget, uint8_t* lastByte) {
     rc.Flags().WaitBudget = budget;
     do {
-        rc.link.PumpTick();
+        rc.link.PumpWait(0);  // ends on the prompt or a budget run out
         uint8_t b = 0;
         if (rc.link.RecvByte(b)) {
             if (lastByte) *lastByte = b;
@@ -115,7 +115,7 @@ void WakeAlternating(RunContext& rc, const Bytes& code) {
         rc.Flags().WaitBudget = restart ? rc.UnlimitedBudget() : kPromptBudgetMs;
         prompted = false;
         do {
-            rc.link.PumpTick();
+            rc.link.PumpWait(restart ? 0 : kWaitThreshold);
             uint8_t b = 0;
             if (rc.link.RecvByte(b)) prompted = b == kPrompt;
         } while (!prompted && !rc.Aborted() &&
@@ -200,7 +200,7 @@ void WakeSpeedList(RunContext& rc, const Bytes& code, const SpeedListParams& p) 
         do {
             uint8_t b = 0;
             prompted = rc.link.RecvByte(b) && b == kPrompt;
-            rc.link.PumpTick();
+            rc.link.PumpWait(kSpeedListThreshold);
         } while (!prompted && !rc.Aborted() && rc.Flags().WaitBudget >= kSpeedListThreshold);
     }
     if (!prompted) rc.Flags().AbortFlag = true;  // no speed answered: the run ends

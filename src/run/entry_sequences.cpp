@@ -30,7 +30,7 @@ void OpenAndSettle(RunContext& rc, uint16_t divisor) {
 bool AwaitLastByte(RunContext& rc, uint8_t& last) {
     rc.Flags().WaitBudget = kPromptBudgetMs;
     do {
-        rc.link.PumpTick();
+        rc.link.PumpWait(kWaitThreshold);
         if (rc.Aborted()) return false;
         uint8_t b = 0;
         if (rc.link.RecvByte(b)) last = b;
@@ -135,7 +135,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const RequestAndAnswer& cell)
     rc.Flags().WaitBudget = kPromptBudgetMs;
     Bytes reply;
     while (reply != v.expectedAnswer) {
-        rc.link.PumpTick();
+        rc.link.PumpWait(0);  // ends on the answer or a budget run out
         if (rc.Aborted()) return StepEnd::EndRun;
         uint8_t b = 0;
         if (rc.link.RecvByte(b) && reply.size() < kMaxShortString) reply += static_cast<char>(b);
@@ -260,7 +260,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const GreetingAnswer& cell) {
     rc.Flags().WaitBudget = rc.UnlimitedBudget();
     Bytes text;
     do {
-        rc.link.PumpTick();
+        rc.link.PumpWait(0);  // ends on the greeting or a budget run out
         uint8_t b = 0;
         if (rc.link.RecvByte(b)) text += static_cast<char>(b);
         // Bytes in front of the greeting word go one at a time; a full-length

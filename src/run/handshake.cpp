@@ -257,7 +257,7 @@ StepEnd RaiseSpeed(RunContext& rc) {
         b = Await(rc.link);
         if (b != '+') {
             rc.Flags().WaitBudget = 1200;
-            while (rc.Flags().WaitBudget >= 200 && !rc.Aborted()) rc.link.PumpTick();
+            while (rc.Flags().WaitBudget >= 200 && !rc.Aborted()) rc.link.PumpWait(200);
         }
         if (rc.Aborted()) return StepEnd::EndRun;
     }

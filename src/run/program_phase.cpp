@@ -52,7 +52,7 @@ Outcome OptionBytes(RunContext& rc) {
             rc.Flags().WaitBudget = 1200;
             reply.clear();
             while (reply.size() < 17 && !rc.Aborted() && rc.Flags().WaitBudget >= 200) {
-                rc.link.PumpTick();
+                rc.link.PumpWait(200);
                 uint8_t b = 0;
                 if (rc.link.RecvByte(b)) reply += static_cast<char>(b);
             }

@@ -124,6 +124,11 @@ void TerminalProgress::ProcessMessages(int wakeFd) {
     Update();  // rate and time left move on while the log stands still
 }
 
+void TerminalProgress::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    inner_.WaitUntil(wakeFd, deadlineTick);
+    Update();
+}
+
 ProgressFigures TerminalProgress::Figures(uint32_t now) const {
     ProgressFigures f = step_;
     const uint32_t elapsed = now - stepStart_;

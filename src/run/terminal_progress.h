@@ -67,6 +67,7 @@ class TerminalProgress : public Operator {
         return inner_.Choose(request);
     }
     void ProcessMessages(int wakeFd) override;
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
     uint32_t TickCount() override { return inner_.TickCount(); }
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
     void LineSent() override { inner_.LineSent(); }

@@ -24,6 +24,9 @@ class UnattendedOperator : public Operator {
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
     void ProcessMessages(int wakeFd) override { inner_.ProcessMessages(wakeFd); }
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override {
+        inner_.WaitUntil(wakeFd, deadlineTick);
+    }
     void LineSent() override { inner_.LineSent(); }
     uint32_t TickCount() override { return inner_.TickCount(); }
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }

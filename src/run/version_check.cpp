@@ -75,7 +75,7 @@ StepEnd ReadLegacyText(RunContext& rc, Bytes& text) {
         rc.Flags().WaitBudget = 1200;
         text.clear();
         while (text.size() < kHeaderSize + 1 && !rc.Aborted() && rc.Flags().WaitBudget >= 200) {
-            rc.link.PumpTick();
+            rc.link.PumpWait(200);
             uint8_t b = 0;
             if (rc.link.RecvByte(b)) text += static_cast<char>(b);
         }

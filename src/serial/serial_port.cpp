@@ -277,13 +277,15 @@ void SerialPort::RSflush() {
 }
 
 void SerialPort::RSclear(uint16_t ms) {
-    const uint16_t start = static_cast<uint16_t>(op_.TickCount());
+    const uint32_t startTick = op_.TickCount();
+    const uint16_t start = static_cast<uint16_t>(startTick);
     uint16_t elapsed = 0;
     do {
         uint8_t scratch;
         // A clear whose time is up (ms = 0 always) does not wait in a pass
-        // of the window for bytes that are not there.
-        if (!RSread(scratch) && elapsed < ms) op_.ProcessMessages(PortHandle);
+        // of the window for bytes that are not there; otherwise it sleeps
+        // until the next byte or its end.
+        if (!RSread(scratch) && elapsed < ms) op_.WaitUntil(PortHandle, startTick + ms);
         elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
     } while (elapsed < ms);
 }

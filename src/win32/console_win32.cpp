@@ -11,6 +11,7 @@
 
 #include "cli/console.h"
 #include "platform/standard_streams.h"
+#include "win32/handle_int.h"
 #include "win32/text_utf16.h"
 
 namespace isp::cli {
@@ -100,6 +101,16 @@ class Win32Console : public Console {
     }
 
     int TakeStopSignals() override { return gStopSignals.exchange(0); }
+
+    // The stop event is reset only when it woke the wait, so a wait costs no
+    // extra call; an event whose stop was counted already ends one later
+    // wait early, which is harmless.
+    void WaitInput(int handle, int timeoutMs) override {
+        HANDLE waits[2] = {gStopEvent, platform::HandleOf(handle)};
+        const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+        if (::WaitForMultipleObjects(handle >= 0 ? 2 : 1, waits, FALSE, timeout) == WAIT_OBJECT_0)
+            ::ResetEvent(gStopEvent);
+    }
 
     void SetQuiet(bool quiet) override {
         if (!haveConsole_) return;

@@ -306,7 +306,8 @@ void SerialPort::RSflush() {
 }
 
 void SerialPort::RSclear(uint16_t ms) {
-    const uint16_t start = static_cast<uint16_t>(op_.TickCount());
+    const uint32_t startTick = op_.TickCount();
+    const uint16_t start = static_cast<uint16_t>(startTick);
     // What the driver holds already goes at once; the loop takes what comes
     // during the time.  A clear of 0 ms takes at most the one byte a read
     // would deliver, so it does not purge.
@@ -314,7 +315,7 @@ void SerialPort::RSclear(uint16_t ms) {
     uint16_t elapsed = 0;
     do {
         uint8_t scratch;
-        if (!RSread(scratch) && elapsed < ms) op_.ProcessMessages(WaitHandle());
+        if (!RSread(scratch) && elapsed < ms) op_.WaitUntil(WaitHandle(), startTick + ms);
         elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
     } while (elapsed < ms);
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 
@@ -18,6 +19,8 @@ class ScriptedConsole : public Console {
     int stopSignals = 0;
     bool interactive = true;
     bool quiet = false;
+    std::vector<int> waits;  // the timeout of every WaitInput, in order
+    int keysDuringWait = 0;  // stop keys that come during the next wait
 
     bool Interactive() const override { return interactive; }
     void Say(const std::string& text) override { said += text + "\n"; }
@@ -42,6 +45,12 @@ class ScriptedConsole : public Console {
         return n;
     }
     void SetQuiet(bool on) override { quiet = on; }
+    // Never sleeps: records the wait, and a stop key scripted for it comes.
+    void WaitInput(int, int timeoutMs) override {
+        waits.push_back(timeoutMs);
+        stopSignals += keysDuringWait;
+        keysDuringWait = 0;
+    }
 };
 
 }  // namespace isp::cli::test

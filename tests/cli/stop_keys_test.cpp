@@ -85,5 +85,41 @@ TEST_F(StopKeys, TheWarningIsForgottenOnceTheWriteIsOver) {
     EXPECT_FALSE(op.Abandoned());
 }
 
+// A wait whose end is known is one sleep to it; a stop key during it is
+// acted upon before the wait returns, and one that came before it means no
+// sleep at all: the run's wait ends at once.
+TEST_F(StopKeys, AWaitWithADeadlineIsOneSleepThatAStopKeyEnds) {
+    phase.busy = true;
+    op.WaitUntil(-1, op.TickCount() + 60000);
+    ASSERT_EQ(console.waits.size(), 1u);
+    EXPECT_GT(console.waits[0], 50000);
+    EXPECT_LE(console.waits[0], 60000);
+    EXPECT_FALSE(link.AbortFlag);
+
+    console.keysDuringWait = 1;
+    op.WaitUntil(-1, op.TickCount() + 60000);
+    EXPECT_TRUE(link.StopRequest);
+
+    link = LinkState{};
+    console.waits.clear();
+    console.stopSignals = 1;
+    op.WaitUntil(-1, op.TickCount() + 60000);
+    EXPECT_TRUE(link.StopRequest);
+    EXPECT_TRUE(console.waits.empty());
+
+    // A run that is stopping already still sleeps: a clear of the line,
+    // which does not look at the flags, must not spin to its end.
+    op.WaitUntil(-1, op.TickCount() + 60000);
+    ASSERT_EQ(console.waits.size(), 1u);
+    EXPECT_GT(console.waits[0], 0);
+    console.waits.clear();
+
+    // A deadline already passed is a look, not a sleep.
+    link = LinkState{};
+    op.WaitUntil(-1, op.TickCount() - 10);
+    ASSERT_EQ(console.waits.size(), 1u);
+    EXPECT_EQ(console.waits[0], 0);
+}
+
 }  // namespace
 }  // namespace isp::cli

@@ -179,5 +179,84 @@ TEST(PrescribedWaits, CountOnlyBudgetsThatRanOut) {
     }
 }
 
+// A wait whose end the link knows sleeps in one piece per count of the
+// budget, and the loop ends exactly when the budget allows, never later:
+// the old pump woke every few milliseconds and overran to its next count.
+TEST(PumpWait, SleepsFromCountToCountAndEndsWhenTheBudgetSays) {
+    struct Case {
+        const char* name;
+        uint32_t budget;
+        uint32_t threshold;  // the loop waits while the budget stays at or above it
+        uint32_t endsAt;     // ms
+        uint64_t sleeps;
+        bool runsOut;  // AbortFlag raised
+    };
+    const Case cases[] = {
+        {"standard wait", 1200, 200, 1001, 7, false},
+        {"keypad chatter", 400, 200, 201, 2, false},
+        {"after restoring defaults", 1000, 750, 251, 2, false},
+        {"watched only for running out", 150, 0, 150, 1, true},
+        {"a short budget still counts 50 ms at a time", 30, 0, 50, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture f;
+        f.op.sleepToDeadline = true;
+        f.state.WaitBudget = c.budget;
+        do f.link.PumpWait(c.threshold);
+        while (!f.state.AbortFlag && f.state.WaitBudget >= c.threshold);
+        EXPECT_EQ(f.op.now, c.endsAt);
+        EXPECT_EQ(f.op.sleeps, c.sleeps);
+        EXPECT_LE(f.op.longestSleepMs, 150u);  // below the largest count (180)
+        EXPECT_EQ(f.state.AbortFlag, c.runsOut);
+        EXPECT_FALSE(f.state.StopRequest);
+    }
+}
+
+// What the wait is for ends its sleep when it comes, not at the next count.
+TEST(PumpWait, AByteOrAStopEndsTheSleepAtOnce) {
+    struct Case {
+        const char* name;
+        bool stop;  // a Stop arrives; otherwise a byte
+        uint32_t at;
+    };
+    const Case cases[] = {
+        {"byte between two counts", false, 700},
+        {"byte during the first sleep", false, 20},
+        {"stop between two counts", true, 310},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture f;
+        f.op.sleepToDeadline = true;
+        f.op.arrivalAt = c.at;
+        f.op.onPump = [&] {
+            if (f.op.now != c.at) return;
+            if (c.stop)
+                f.state.RequestStop();
+            else
+                f.device.Feed("+");
+        };
+        f.link.ArmWait(1200);
+        uint8_t b = 0;
+        EXPECT_EQ(f.link.AwaitByte(b), !c.stop);
+        EXPECT_EQ(f.op.now, c.at);
+        EXPECT_EQ(f.state.StopRequest, c.stop);
+        EXPECT_LE(f.op.sleeps, c.at / 150 + 1);
+    }
+}
+
+// The window keeps its own rhythm: a wait with a deadline is one pass of
+// its pump, and the budget counts as before.
+TEST(PumpWait, AFrontEndWithoutDeadlinesGetsItsUsualPasses) {
+    LinkFixture f;
+    f.state.WaitBudget = 1200;
+    do f.link.PumpWait();
+    while (f.state.WaitBudget >= 200);
+    EXPECT_EQ(f.op.sleeps, 0u);
+    EXPECT_EQ(f.op.now, 1050u);        // counted every 50 ms
+    EXPECT_EQ(f.op.pumpCalls, 1050u);  // one pass a millisecond
+}
+
 }  // namespace
 }  // namespace isp::test

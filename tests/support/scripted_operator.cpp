@@ -1,5 +1,7 @@
 #include "scripted_operator.h"
 
+#include <algorithm>
+
 namespace isp::test {
 
 void ScriptedOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
@@ -26,6 +28,22 @@ ChoiceAnswer ScriptedOperator::Choose(const ChoiceRequest& request) {
     ChoiceAnswer a = choiceAnswers.front();
     choiceAnswers.pop_front();
     return a;
+}
+
+void ScriptedOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    if (!sleepToDeadline) {
+        ProcessMessages(wakeFd);
+        return;
+    }
+    ++sleeps;
+    lastWakeFd = wakeFd;
+    uint32_t until = deadlineTick;
+    if (arrivalAt >= now && arrivalAt < until) until = arrivalAt;
+    if (until > now) {
+        longestSleepMs = std::max(longestSleepMs, until - now);
+        now = until;
+    }
+    if (onPump) onPump();
 }
 
 uint32_t ScriptedOperator::Random(uint32_t range) {

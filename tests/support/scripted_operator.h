@@ -40,6 +40,16 @@ class ScriptedOperator : public Operator {
     // a test presses Stop or lets a scripted device answer.
     std::function<void()> onPump;
 
+    // Waits with a deadline.  By default one ProcessMessages call, as for a
+    // front end that keeps its own rhythm.  With sleepToDeadline each wait is
+    // one sleep: the clock jumps to the deadline, or to arrivalAt when that
+    // comes first (the moment the test lets a byte or a stop arrive), and
+    // onPump runs once.
+    bool sleepToDeadline = false;
+    uint32_t arrivalAt = UINT32_MAX;
+    uint64_t sleeps = 0;
+    uint32_t longestSleepMs = 0;
+
     // Random numbers handed out in order (then 0).
     std::deque<uint32_t> randoms;
 
@@ -62,6 +72,7 @@ class ScriptedOperator : public Operator {
         now += pumpStepMs;
         if (onPump) onPump();
     }
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
     uint32_t TickCount() override { return now; }
     void Sleep(uint32_t ms) override { now += ms; }
     uint32_t Random(uint32_t range) override;
