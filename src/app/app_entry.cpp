@@ -122,11 +122,7 @@ int RunIsp(int argc, const char* const* argv) {
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     // The package's programs are descrambled while Qt and the window start;
     // the walk over the package then finds them done.
-    std::future<DescrambleCache> descrambled = std::async(std::launch::async, [&environment] {
-        DescrambleCache cache;
-        cache.Prepare(StoredPrograms(environment));
-        return cache;
-    });
+    std::future<DescrambleCache> descrambled = DescrambleWhileStarting(environment);
     int qtArgc = argc;
     std::vector<char*> qtArgv;
     for (int i = 0; i < argc; ++i) qtArgv.push_back(const_cast<char*>(argv[i]));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/standard_streams.h"
+
 namespace isp {
 
 void AdviseAfterUnattendedRun(const WindowProgram& program) {
@@ -19,19 +21,28 @@ void AdviseAfterUnattendedRun(const WindowProgram& program) {
     // follows what it is about.
     if (program.finishLog) program.finishLog();
     std::fflush(stdout);
+    // Standard error as the system gives it: a window program on Windows
+    // has no C stream behind it unless it was started from a console.
     if (session.SessionResult == 3) {
-        std::fprintf(stderr,
-                     "isp: no device entered ISP mode on %s: check the cable and the power; a "
-                     "device whose last update was interrupted starts only in %s\n",
-                     port.c_str(), restartMode);
+        platform::WriteStandardError("isp: no device entered ISP mode on " + port +
+                                     ": check the cable and the power; a device whose last "
+                                     "update was interrupted starts only in " +
+                                     restartMode + "\n");
     } else {
-        std::fprintf(
-            stderr,
-            "isp: the update on %s ended while the device's memory was being written, "
-            "so its program may not be whole: run isp again; if the device does not answer, "
-            "use %s\n",
-            port.c_str(), restartMode);
+        platform::WriteStandardError(
+            "isp: the update on " + port +
+            " ended while the device's memory was being written, so its program may not be "
+            "whole: run isp again; if the device does not answer, use " +
+            restartMode + "\n");
     }
+}
+
+std::future<DescrambleCache> DescrambleWhileStarting(const PackageEnvironment& environment) {
+    return std::async(std::launch::async, [&environment] {
+        DescrambleCache cache;
+        cache.Prepare(StoredPrograms(environment));
+        return cache;
+    });
 }
 
 CommandLine StartWindowProgram(WindowProgram& p, bool headless) {

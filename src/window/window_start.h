@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <future>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/port_choice.h"
+#include "package/descramble_cache.h"
 #include "package/package_reader.h"
 #include "platform/operator.h"
 #include "run/run_context.h"
@@ -30,6 +32,10 @@ struct WindowProgram {
     // Writes out the log's current line.
     std::function<void()> finishLog;
 };
+
+// Descrambles the package's programs on a thread of their own while the
+// window starts; the walk over the package then finds them done.
+std::future<DescrambleCache> DescrambleWhileStarting(const PackageEnvironment& environment);
 
 // Start-up up to the message loop.  A started Program command has returned
 // when this returns.  Without a display (`headless`) nobody can read or
