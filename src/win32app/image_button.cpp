@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "win32/text_utf16.h"
+#include "win32app/control_class.h"
 
 namespace isp::win32app {
 
@@ -24,40 +25,20 @@ std::wstring ResourceName(const std::string& name) {
 
 ImageButton::~ImageButton() {
     if (tooltip_) ::DestroyWindow(tooltip_);
-    if (hwnd_) {
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        ::DestroyWindow(hwnd_);
-    }
+    DestroyControlWindow(hwnd_);
     if (icon_) ::DestroyIcon(icon_);
 }
 
 bool ImageButton::Create(HWND parent, int x, int y) {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof known;
-    if (!::GetClassInfoExW(instance, kClassName, &known)) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &ImageButton::WindowProc;
-        wc.hInstance = instance;
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClassName;
-        if (!::RegisterClassExW(&wc)) return false;
-    }
-    hwnd_ = ::CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_VISIBLE, x, y, kSize, kSize,
-                              parent, nullptr, instance, this);
+    if (!RegisterControlClass(kClassName, &ImageButton::WindowProc)) return false;
+    hwnd_ = CreateControlWindow(kClassName, parent, x, y, kSize, kSize, this);
     if (!hwnd_) return false;
     ::EnableWindow(hwnd_, enabled_ ? TRUE : FALSE);
     return true;
 }
 
 LRESULT CALLBACK ImageButton::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<ImageButton*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = ControlOf<ImageButton>(hwnd, message, lParam);
     if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
         case WM_ERASEBKGND:

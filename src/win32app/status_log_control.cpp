@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win32app/control_class.h"
 #include "win32app/win32_fonts.h"
 
 namespace isp::win32app {
@@ -14,11 +15,7 @@ constexpr wchar_t kClassName[] = L"TKwStatus";
 }  // namespace
 
 StatusLogControl::~StatusLogControl() {
-    if (hwnd_) {
-        // Messages that still reach the window find no control behind it.
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        ::DestroyWindow(hwnd_);
-    }
+    DestroyControlWindow(hwnd_);
     FreeBitmap();
     if (memDc_) {
         if (firstFont_) ::SelectObject(memDc_, firstFont_);
@@ -28,34 +25,17 @@ StatusLogControl::~StatusLogControl() {
 }
 
 bool StatusLogControl::Create(HWND parent, int x, int y, int width, int height) {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof known;
-    if (!::GetClassInfoExW(instance, kClassName, &known)) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &StatusLogControl::WindowProc;
-        wc.hInstance = instance;
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClassName;
-        if (!::RegisterClassExW(&wc)) return false;
-    }
+    if (!RegisterControlClass(kClassName, &StatusLogControl::WindowProc)) return false;
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     if (!EnsureBitmap()) return false;
-    hwnd_ = ::CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_VISIBLE, x, y, width_, height_,
-                              parent, nullptr, instance, this);
+    hwnd_ = CreateControlWindow(kClassName, parent, x, y, width_, height_, this);
     return hwnd_ != nullptr;
 }
 
 LRESULT CALLBACK StatusLogControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<StatusLogControl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = ControlOf<StatusLogControl>(hwnd, message, lParam);
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // the bitmap covers the whole control
