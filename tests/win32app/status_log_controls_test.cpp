@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,26 @@ TEST_F(StatusLogControlTest, CallsOnAnEmptyLogChangeNothingAndTheTitleFollowsEac
     // KwClear empties the picture too.
     log.KwClear();
     EXPECT_EQ(Bits(log), empty);
+}
+
+// A long step runs inside the Program command without returning to the
+// message loop: each change must be on screen when the call returns.
+TEST_F(StatusLogControlTest, EachChangeIsOnScreenWhenTheCallReturns) {
+    ::ShowWindow(parent.Handle(), SW_SHOWNOACTIVATE);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    const std::vector<std::function<void()>> steps = {
+        [&] { log.KwAdd("Erasing"); },
+        [&] { log.KwStatus("ok", 4); },
+        [&] { log.KwAdd("Programming"); },
+        [&] { log.KwProgress(45, 100, 1); },
+        [&] { log.KwClear(); },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        EXPECT_FALSE(::GetUpdateRect(log.Handle(), nullptr, FALSE)) << "step " << i;
+        EXPECT_EQ(test::OnScreen(log.Handle(), kWidth, kHeight), Bits(log)) << "step " << i;
+    }
 }
 
 // A window is disabled while it erases, programs and verifies; the log keeps
