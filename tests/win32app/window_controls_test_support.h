@@ -14,12 +14,14 @@ inline constexpr char kNoWindowHelp[] =
     "scripts/test-windows starts one";
 
 // A top-level window of the main window's client size, not shown unless
-// a test shows it.
+// a test shows it.  Its children are clipped from its own paint unless the
+// test asks for a parent that paints over them.
 class ParentWindow {
   public:
-    ParentWindow() {
-        hwnd_ = ::CreateWindowExW(0, L"STATIC", L"ISP", WS_OVERLAPPED | WS_CAPTION, 0, 0, 656, 292,
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    explicit ParentWindow(DWORD clipping = WS_CLIPCHILDREN) {
+        hwnd_ =
+            ::CreateWindowExW(0, L"STATIC", nullptr, WS_OVERLAPPED | WS_CAPTION | clipping, 0, 0,
+                              656, 292, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     }
     ~ParentWindow() {
         if (hwnd_) ::DestroyWindow(hwnd_);
