@@ -18,8 +18,10 @@ bool RegisterControlClass(const wchar_t* name, WNDPROC procedure) {
 
 HWND CreateControlWindow(const wchar_t* className, HWND parent, int x, int y, int width, int height,
                          void* control) {
-    return ::CreateWindowExW(0, className, nullptr, WS_CHILD | WS_VISIBLE, x, y, width, height,
-                             parent, nullptr, ::GetModuleHandleW(nullptr), control);
+    // Siblings above a control stay on top of it: the check boxes of the
+    // main window lie over the last lines of the log.
+    return ::CreateWindowExW(0, className, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y,
+                             width, height, parent, nullptr, ::GetModuleHandleW(nullptr), control);
 }
 
 void DestroyControlWindow(HWND hwnd) {

@@ -32,9 +32,7 @@ ImageButton::~ImageButton() {
 bool ImageButton::Create(HWND parent, int x, int y) {
     if (!RegisterControlClass(kClassName, &ImageButton::WindowProc)) return false;
     hwnd_ = CreateControlWindow(kClassName, parent, x, y, kSize, kSize, this);
-    if (!hwnd_) return false;
-    ::EnableWindow(hwnd_, enabled_ ? TRUE : FALSE);
-    return true;
+    return hwnd_ != nullptr;
 }
 
 LRESULT CALLBACK ImageButton::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,9 +68,9 @@ LRESULT CALLBACK ImageButton::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Windows delivers mouse input only to enabled windows; the check of the
-// state keeps a button that was disabled between press and release (or that
-// is sent the messages directly) from firing.
+// The window itself stays enabled, so the mouse resting on an inactive
+// button still shows its hint; the button's own state decides whether a
+// press and release is a click.
 void ImageButton::OnRelease(LPARAM lParam) {
     const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     const bool inside = at.x >= 0 && at.y >= 0 && at.x < kSize && at.y < kSize;
@@ -91,7 +89,6 @@ void ImageButton::Paint(HDC dc) {
 void ImageButton::SetState(bool enabled) {
     enabled_ = enabled;
     if (!enabled) pressed_ = false;
-    if (hwnd_) ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 
 bool ImageButton::KwEnable(const std::string& iconName) {
@@ -119,38 +116,25 @@ bool ImageButton::LoadPicture(const std::string& name) {
 
 void ImageButton::SetHint(const std::string& text) {
     if (!hwnd_) return;
-    HWND parent = ::GetParent(hwnd_);
     hint_ = platform::Utf16Of(text);
     if (!tooltip_) {
         INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
         ::InitCommonControlsEx(&init);
-        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr);
+        tooltip_ = ::CreateWindowExW(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ::GetParent(hwnd_), nullptr,
+            ::GetModuleHandleW(nullptr), nullptr);
         if (!tooltip_) return;
     }
-    // Two tools with the one text: the button itself while it is enabled,
-    // and its place on the parent, which gets the mouse while it is not.
-    RECT place{};
-    ::GetWindowRect(hwnd_, &place);
-    ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&place), 2);
-    TOOLINFOW tools[2] = {};
-    for (TOOLINFOW& tool : tools) {
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every version of the control
-        tool.uFlags = TTF_SUBCLASS;
-        tool.lpszText = hint_.data();
-    }
-    tools[0].uFlags |= TTF_IDISHWND;
-    tools[0].hwnd = parent;
-    tools[0].uId = reinterpret_cast<UINT_PTR>(hwnd_);
-    tools[1].hwnd = parent;
-    tools[1].uId = 1;  // the button's own tooltip control: no other tool has this id
-    tools[1].rect = place;
-    // A later call replaces the text of the tools already added.
-    const UINT message = hintAdded_ ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW;
-    for (TOOLINFOW& tool : tools)
-        ::SendMessageW(tooltip_, message, 0, reinterpret_cast<LPARAM>(&tool));
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every version of the control
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = ::GetParent(hwnd_);
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    tool.lpszText = hint_.data();
+    // A later call replaces the text of the tool already added.
+    ::SendMessageW(tooltip_, hintAdded_ ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                   reinterpret_cast<LPARAM>(&tool));
     hintAdded_ = true;
 }
 

@@ -31,7 +31,7 @@ class ImageButton {
     bool KwDisable(const std::string& iconName);
     bool IsEnabled() const { return enabled_; }
 
-    // The tooltip shown while the mouse rests on the button, enabled or not.
+    // The tooltip shown while the mouse rests on the button, active or not.
     void SetHint(const std::string& text);
 
     const std::string& PictureName() const { return pictureName_; }

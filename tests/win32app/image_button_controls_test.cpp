@@ -73,7 +73,6 @@ TEST_F(ImageButtonTest, StateAndPictureAreSetIndependently) {
         const bool found = c.enable ? button.KwEnable(c.name) : button.KwDisable(c.name);
         EXPECT_EQ(found, c.found) << c.name;
         EXPECT_EQ(button.IsEnabled(), c.enable) << c.name;
-        EXPECT_EQ(::IsWindowEnabled(button.Handle()) != FALSE, c.enable) << c.name;
         EXPECT_EQ(button.PictureName(), c.picture) << c.name;
     }
 }
@@ -150,7 +149,7 @@ TEST_F(ImageButtonTest, PaintsTheNamedPictureOverTheButtonFace) {
     EXPECT_EQ(test::Painted(button.Handle(), n, n), inactive);
 }
 
-TEST_F(ImageButtonTest, HintCoversTheButtonEnabledOrNotAndIsReplacedInPlace) {
+TEST_F(ImageButtonTest, HintIsReplacedInPlaceAndShowsOnAnInactiveButton) {
     button.SetHint("Program (Ctrl+P)");
     button.SetHint("Stop (ESC)");
     HWND tooltip = nullptr;
@@ -165,16 +164,18 @@ TEST_F(ImageButtonTest, HintCoversTheButtonEnabledOrNotAndIsReplacedInPlace) {
         },
         reinterpret_cast<LPARAM>(&tooltip));
     ASSERT_TRUE(tooltip);
-    EXPECT_EQ(::SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 2);
-    for (int i = 0; i < 2; ++i) {
-        wchar_t text[80] = {};
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        ASSERT_TRUE(::SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool)));
-        tool.lpszText = text;
-        ::SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-        EXPECT_EQ(std::wstring(text), L"Stop (ESC)");
-    }
+    EXPECT_EQ(::SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    wchar_t text[80] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    ASSERT_TRUE(::SendMessageW(tooltip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(button.Handle()));
+    tool.lpszText = text;
+    ::SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(text), L"Stop (ESC)");
+    // The mouse still reaches an inactive button, so its hint shows there.
+    button.KwDisable("II_stop");
+    EXPECT_TRUE(::IsWindowEnabled(button.Handle()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,37 @@ TEST_F(StatusLogControlTest, CallsOnAnEmptyLogChangeNothingAndTheTitleFollowsEac
     // KwClear empties the picture too.
     log.KwClear();
     EXPECT_EQ(Bits(log), empty);
+}
+
+// A long step runs inside the Program command without returning to the
+// message loop: each change must be on screen when the call returns.
+TEST(StatusLogControlScreen, EachChangeIsOnScreenWhenTheCallReturns) {
+    // Also under a parent that paints over its children: lines the log drew
+    // before the parent's own first paint stay on screen after it.
+    for (DWORD clipping : {DWORD{WS_CLIPCHILDREN}, DWORD{0}}) {
+        test::ParentWindow parent(clipping);
+        StatusLogControl log;
+        ASSERT_TRUE(log.Create(parent.Handle(), 8, 52, kWidth, kHeight)) << test::kNoWindowHelp;
+        ::ShowWindow(parent.Handle(), SW_SHOWNOACTIVATE);
+        log.KwInit();
+        const std::vector<std::function<void()>> steps = {
+            [&] { log.KwAdd("Erasing"); },
+            [&] { log.KwStatus("ok", 4); },
+            [&] { log.KwAdd("Programming"); },
+            [&] { log.KwProgress(45, 100, 1); },
+            [&] { log.KwClear(); },
+            [&] { log.KwAdd("Verifying"); },
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            EXPECT_FALSE(::GetUpdateRect(log.Handle(), nullptr, FALSE)) << clipping << " " << i;
+            EXPECT_EQ(test::OnScreen(log.Handle(), kWidth, kHeight), Bits(log))
+                << clipping << " " << i;
+        }
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        EXPECT_EQ(test::OnScreen(log.Handle(), kWidth, kHeight), Bits(log)) << clipping;
+    }
 }
 
 // A window is disabled while it erases, programs and verifies; the log keeps
