@@ -15,12 +15,13 @@
 #include "app/main_window.h"
 #include "app/port_choice.h"
 #include "app/window_operator.h"
-#include "app/window_run_host.h"
 #include "package/package_reader.h"
 #include "run/run_context.h"
 #include "run/terminal_progress.h"
 #include "run/unattended_operator.h"
 #include "serial/isp_rs.h"
+#include "window/window_run_host.h"
+#include "window/window_start.h"
 
 namespace isp {
 
@@ -44,10 +45,6 @@ class IspApplication {
     // command line then ends the process as soon as its work is done.
     bool headless = false;
 
-    // An unattended run that reached no device, or ended while writing it,
-    // says on standard error what the operator does next.
-    void AdviseAfterUnattendedRun() const;
-
     // Start-up up to the message loop.  A started Program command has
     // returned when this returns.
     void Start();
@@ -62,6 +59,7 @@ class IspApplication {
     std::unique_ptr<TispFORM> window;
     std::unique_ptr<serial::TISP_RS> portDialog;
     std::unique_ptr<PortChoice> port;
+    std::unique_ptr<PortDialogView> portView;
     std::unique_ptr<TISP_CH> choice;
     std::unique_ptr<TISP_ADR> address;
     std::unique_ptr<WindowOperator> op;
@@ -72,6 +70,9 @@ class IspApplication {
     std::unique_ptr<UnattendedOperator> coreOp;
     std::unique_ptr<WindowRunHost> runHost;
     std::unique_ptr<RunContext> run;
+
+  private:
+    WindowProgram Parts();
 };
 
 // The whole process: Start, then Exec.
