@@ -10,65 +10,34 @@
 #include <future>
 
 #include "app/dialog_port_choice.h"
-#include "run/reported_run.h"
 
 namespace isp {
 
 IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
-    : environment(std::move(env)) {
+    : WindowSession(std::move(env)) {
     // The forms in their order of creation: the main window, the port dialog
     // (whose creation lists the ports), the choice and card address dialogs.
     window = std::make_unique<TispFORM>(state, package);
     op = std::make_unique<WindowOperator>(state, *window, mirror);
     portDialog = std::make_unique<serial::TISP_RS>(*op, window.get());
     port = std::make_unique<DialogPortChoice>(*portDialog);
-    window->SetPortChoice(port.get());
     portView = std::make_unique<DialogPortView>(*portDialog);
     choice = std::make_unique<TISP_CH>(window.get());
     address = std::make_unique<TISP_ADR>(window.get());
     op->SetDialogs(choice.get(), address.get());
-    progress = std::make_unique<TerminalProgress>(*op);
-    coreOp = std::make_unique<UnattendedOperator>(*progress, state.session.AutoMode);
-    runHost = std::make_unique<WindowRunHost>(state, window->Rules(), *portView);
-    run = std::make_unique<RunContext>(*coreOp, portDialog->Port(), state.link, package,
-                                       environment, state.session, state.run, *runHost);
-    SetProgrammingRun(nullptr);
+    Assemble(*op, window->Rules(), *port, *portView, portDialog->Port(),
+             [this] { op->FinishLog(); });
 }
 
 IspApplication::~IspApplication() {
-    run.reset();
-    runHost.reset();
-    coreOp.reset();
-    progress.reset();
+    Disassemble();
     address.reset();
     choice.reset();
-    window->SetPortChoice(nullptr);
     portView.reset();
     port.reset();
     portDialog.reset();
     op.reset();
     window.reset();
-}
-
-void IspApplication::SetProgrammingRun(ProgrammingRun run) {
-    if (!run) run = [this] { RunAndReport(); };
-    window->SetProgrammingRun(std::move(run));
-}
-
-void IspApplication::RunAndReport() {
-    // Only an unattended run gets the progress line: an operator watches the
-    // window.
-    isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, run->programName));
-}
-
-WindowProgram IspApplication::Parts() {
-    return WindowProgram{state, package,         environment, *coreOp,
-                         *run,  window->Rules(), *port,       [this] { op->FinishLog(); }};
-}
-
-void IspApplication::Start() {
-    WindowProgram parts = Parts();
-    commandLine = StartWindowProgram(parts, headless);
 }
 
 int IspApplication::Exec() {

@@ -1,13 +1,11 @@
 #include "win32app/window_application.h"
 
 #include "platform/standard_streams.h"
-#include "run/reported_run.h"
-#include "window/window_start.h"
 
 namespace isp::win32app {
 
 WindowApplication::WindowApplication(PackageEnvironment env, std::FILE* mirror)
-    : environment(std::move(env)) {
+    : WindowSession(std::move(env)) {
     // The window first, then the port dialog (whose creation lists the
     // ports), as the Linux window makes its forms.
     window = std::make_unique<MainWindow>(state, package);
@@ -16,37 +14,17 @@ WindowApplication::WindowApplication(PackageEnvironment env, std::FILE* mirror)
     portDialog = std::make_unique<PortDialog>(*op);
     port = std::make_unique<DialogPortChoice>(*portDialog);
     portView = std::make_unique<DialogPortView>(*portDialog, *window);
-    window->Rules().SetPortChoice(port.get());
-    progress = std::make_unique<TerminalProgress>(*op);
-    coreOp = std::make_unique<UnattendedOperator>(*progress, state.session.AutoMode);
-    runHost = std::make_unique<WindowRunHost>(state, window->Rules(), *portView);
-    run = std::make_unique<RunContext>(*coreOp, portDialog->Port(), state.link, package,
-                                       environment, state.session, state.run, *runHost);
-    // Only an unattended run gets the progress line: an operator watches the
-    // window.
-    window->Rules().SetProgrammingRun([this] {
-        RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, run->programName));
-    });
+    Assemble(*op, window->Rules(), *port, *portView, portDialog->Port(),
+             [this] { op->FinishLog(); });
 }
 
 WindowApplication::~WindowApplication() {
-    run.reset();
-    runHost.reset();
-    coreOp.reset();
-    progress.reset();
-    window->Rules().SetPortChoice(nullptr);
+    Disassemble();
     portView.reset();
     port.reset();
     portDialog.reset();
     op.reset();
     window.reset();
-}
-
-void WindowApplication::Start() {
-    WindowProgram parts{state, package,         environment, *coreOp,
-                        *run,  window->Rules(), *port,       [this] { op->FinishLog(); }};
-    // A Windows desktop always shows the window.
-    commandLine = StartWindowProgram(parts, false);
 }
 
 int WindowApplication::Exec() {
