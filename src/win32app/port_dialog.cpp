@@ -33,7 +33,7 @@ bool PortDialog::Show(HWND owner, bool skipScan) {
     for (int i = 1; i < static_cast<int>(available_.size()); ++i)
         available_[i] = i < static_cast<int>(open.size()) && open[i];
     const bool ok = Run(owner, L"Choose port", Layout::kClientWidth, Layout::kClientHeight) == IDOK;
-    dialog_ = list_ = nullptr;
+    list_ = nullptr;
     buttons_.clear();
     return ok;
 }
@@ -51,7 +51,6 @@ void PortDialog::ForgetPort() {
 }
 
 bool PortDialog::OnInit(HWND dialog) {
-    dialog_ = dialog;
     HDC screen = ::GetDC(nullptr);
     HFONT font = Font(::MulDiv(kFontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72));
     ::ReleaseDC(nullptr, screen);

@@ -60,7 +60,6 @@ class PortDialog : private ModalDialog {
     bool slowMode_ = false;
     bool restart_ = false;
     // While the dialog is open.
-    HWND dialog_ = nullptr;
     HWND list_ = nullptr;
     std::vector<HWND> buttons_;
 };
