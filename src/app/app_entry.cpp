@@ -10,131 +10,34 @@
 #include <future>
 
 #include "app/dialog_port_choice.h"
-#include "run/reported_run.h"
 
 namespace isp {
 
 IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
-    : environment(std::move(env)) {
+    : WindowSession(std::move(env)) {
     // The forms in their order of creation: the main window, the port dialog
     // (whose creation lists the ports), the choice and card address dialogs.
     window = std::make_unique<TispFORM>(state, package);
     op = std::make_unique<WindowOperator>(state, *window, mirror);
     portDialog = std::make_unique<serial::TISP_RS>(*op, window.get());
     port = std::make_unique<DialogPortChoice>(*portDialog);
-    window->SetPortChoice(port.get());
+    portView = std::make_unique<DialogPortView>(*portDialog);
     choice = std::make_unique<TISP_CH>(window.get());
     address = std::make_unique<TISP_ADR>(window.get());
     op->SetDialogs(choice.get(), address.get());
-    progress = std::make_unique<TerminalProgress>(*op);
-    coreOp = std::make_unique<UnattendedOperator>(*progress, state.session.AutoMode);
-    runHost = std::make_unique<WindowRunHost>(state, *window, *portDialog);
-    run = std::make_unique<RunContext>(*coreOp, portDialog->Port(), state.link, package,
-                                       environment, state.session, state.run, *runHost);
-    SetProgrammingRun(nullptr);
+    Assemble(*op, window->Rules(), *port, *portView, portDialog->Port(),
+             [this] { op->FinishLog(); });
 }
 
 IspApplication::~IspApplication() {
-    run.reset();
-    runHost.reset();
-    coreOp.reset();
-    progress.reset();
+    Disassemble();
     address.reset();
     choice.reset();
-    window->SetPortChoice(nullptr);
+    portView.reset();
     port.reset();
     portDialog.reset();
     op.reset();
     window.reset();
-}
-
-void IspApplication::SetProgrammingRun(ProgrammingRun run) {
-    if (!run) run = [this] { RunAndReport(); };
-    window->SetProgrammingRun(std::move(run));
-}
-
-void IspApplication::RunAndReport() {
-    // Only an unattended run gets the progress line: an operator watches the
-    // window.
-    isp::RunAndReport(*run, *progress, ProcessRunOutputs(state.session.AutoMode, run->programName));
-}
-
-void IspApplication::AdviseAfterUnattendedRun() const {
-    const std::string port = PortName(state.session.PortNumber);
-    // How an operator reaches a device that no longer runs its firmware.
-    const char* restartMode =
-        "restart mode (isp RST, then Program; switch the device off and on when the log says so)";
-    RunPhase phase = RunPhase::Entry;
-    const bool lastPhaseKnown = run->report.LastPhase(phase);
-    const bool notWhole = state.session.SessionResult == 4 && lastPhaseKnown &&
-                          phase >= RunPhase::Erase && phase <= RunPhase::Verify;
-    if (state.session.SessionResult != 3 && !notWhole) return;
-    // The run is over: its last log line goes out first, so the advice
-    // follows what it is about.
-    op->FinishLog();
-    std::fflush(stdout);
-    if (state.session.SessionResult == 3) {
-        std::fprintf(stderr,
-                     "isp: no device entered ISP mode on %s: check the cable and the power; a "
-                     "device whose last update was interrupted starts only in %s\n",
-                     port.c_str(), restartMode);
-    } else {
-        std::fprintf(
-            stderr,
-            "isp: the update on %s ended while the device's memory was being written, "
-            "so its program may not be whole: run isp again; if the device does not answer, "
-            "use %s\n",
-            port.c_str(), restartMode);
-    }
-}
-
-void IspApplication::Start() {
-    window->Info1->KwInit();
-    window->Info1->SetFontSize(10);
-    window->Info1->KwClear();
-    window->show();
-
-    state.session = SessionState{};
-    commandLine = ParseCommandLine(environment.arguments);
-    state.session.PortGiven = commandLine.portGiven;
-    state.session.PortNumber = commandLine.portNumber;
-    // An unattended command line asks nothing from the start: a device choice
-    // while the package is read counts as cancelled.
-    if (commandLine.startRun && commandLine.unattended) state.session.AutoMode = true;
-
-    window->Iopen->KwDisable("II_open");
-    window->Iopen->hide();
-
-    ReadFiles(package, environment, *coreOp);
-    window->ShowProgramInfo();
-    state.run.ChosenProgram = 0;
-    package.ProgramIndex = 1;
-    OpenFile(package, environment, *coreOp, "", 0);
-    run->LoadedProgramChanged();
-    window->ShowProgramInfo();
-
-    if (!package.LoadedPath.empty()) {
-        window->AllEnable();
-        if (commandLine.startRun) {
-            if (commandLine.unattended) {
-                window->setEnabled(false);  // no mouse or keyboard input
-                state.session.AutoMode = true;
-                state.session.RestoreDefaults = commandLine.restoreDefaults;
-                state.session.FullAuto = commandLine.fullAuto;
-            }
-            port->SetChosenPort(PortName(state.session.PortNumber));
-            window->IprogramClick();
-            if (commandLine.unattended) AdviseAfterUnattendedRun();
-        }
-        // The command line's port serves the first run only.
-        port->ForgetPort();
-    } else {
-        window->AllDisable(true);
-        state.session.SessionResult = 1;
-        if (commandLine.endOnLoadFailure) window->QuitApplication();
-    }
-    // Nobody can close a window that is not displayed.
-    if (headless && commandLine.unattended && !state.QuitRequested) window->QuitApplication();
 }
 
 int IspApplication::Exec() {
@@ -188,11 +91,7 @@ int RunIsp(int argc, const char* const* argv) {
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     // The package's programs are descrambled while Qt and the window start;
     // the walk over the package then finds them done.
-    std::future<DescrambleCache> descrambled = std::async(std::launch::async, [&environment] {
-        DescrambleCache cache;
-        cache.Prepare(StoredPrograms(environment));
-        return cache;
-    });
+    std::future<DescrambleCache> descrambled = DescrambleWhileStarting(environment);
     int qtArgc = argc;
     std::vector<char*> qtArgv;
     for (int i = 0; i < argc; ++i) qtArgv.push_back(const_cast<char*>(argv[i]));

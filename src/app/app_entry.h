@@ -15,63 +15,35 @@
 #include "app/main_window.h"
 #include "app/port_choice.h"
 #include "app/window_operator.h"
-#include "app/window_run_host.h"
-#include "package/package_reader.h"
-#include "run/run_context.h"
-#include "run/terminal_progress.h"
-#include "run/unattended_operator.h"
 #include "serial/isp_rs.h"
+#include "window/window_session.h"
 
 namespace isp {
 
-class IspApplication {
+class IspApplication : public WindowSession {
   public:
-    // `arguments` are the command-line arguments after the program's path;
     // `mirror` receives every finished log line (nullptr: none).
     IspApplication(PackageEnvironment environment, std::FILE* mirror);
-    ~IspApplication();
-
-    // The programming run the Program command calls; nullptr restores the
-    // real one (RunAndReport).
-    void SetProgrammingRun(ProgrammingRun run);
-
-    // One programming run (Programowanie) with the progress line of an
-    // unattended run on a terminal, then its report line when ISP_REPORT
-    // names a file.
-    void RunAndReport();
+    ~IspApplication() override;
 
     // Without a display nobody can read or close the window: an unattended
     // command line then ends the process as soon as its work is done.
     bool headless = false;
 
-    // An unattended run that reached no device, or ended while writing it,
-    // says on standard error what the operator does next.
-    void AdviseAfterUnattendedRun() const;
-
     // Start-up up to the message loop.  A started Program command has
     // returned when this returns.
-    void Start();
+    void Start() { WindowSession::Start(headless); }
     // Runs the message loop, unless the application was already asked to
     // end, and returns the exit code.
     int Exec();
 
-    ShellState state;
-    PackageState package;
-    PackageEnvironment environment;
-    CommandLine commandLine;
     std::unique_ptr<TispFORM> window;
     std::unique_ptr<serial::TISP_RS> portDialog;
     std::unique_ptr<PortChoice> port;
+    std::unique_ptr<PortDialogView> portView;
     std::unique_ptr<TISP_CH> choice;
     std::unique_ptr<TISP_ADR> address;
     std::unique_ptr<WindowOperator> op;
-    // The window's operator with the progress line on standard error.
-    std::unique_ptr<TerminalProgress> progress;
-    // What the core talks to: the window's operator, except that nothing
-    // waits for a person while the session runs unattended.
-    std::unique_ptr<UnattendedOperator> coreOp;
-    std::unique_ptr<WindowRunHost> runHost;
-    std::unique_ptr<RunContext> run;
 };
 
 // The whole process: Start, then Exec.

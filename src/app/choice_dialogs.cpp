@@ -1,10 +1,9 @@
 #include "app/choice_dialogs.h"
 
 #include <QKeyEvent>
-#include <algorithm>
-#include <vector>
 
 #include "app/main_window.h"
+#include "window/dialog_layouts.h"
 
 namespace isp {
 
@@ -12,6 +11,10 @@ namespace {
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+void Place(QWidget* widget, const DialogBox& box) {
+    widget->setGeometry(box.x, box.y, box.width, box.height);
 }
 
 }  // namespace
@@ -24,7 +27,7 @@ ChoiceDialogBase::ChoiceDialogBase(QWidget* parent, bool sorted)
     setFont(WindowFont(11));
     list_ = new QComboBox(this);
     list_->setEditable(false);
-    list_->setMaxVisibleItems(12);
+    list_->setMaxVisibleItems(kChoiceVisibleEntries);
     Bok = new QPushButton(this);
     Bok->setDefault(true);
     Bok->setAutoDefault(true);
@@ -39,30 +42,16 @@ void ChoiceDialogBase::Fill(const ChoiceRequest& request) {
     Bok->setText(Latin1(request.okCaption));
     Bcancel->setText(Latin1(request.cancelCaption));
 
-    // The sorted list keeps its entries in alphabetical order of their text;
-    // entries with the same text stay in the order they were added.
-    std::vector<int> order(request.entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    if (sorted_) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return Latin1(request.entries[a].text)
-                       .compare(Latin1(request.entries[b].text), Qt::CaseInsensitive) < 0;
-        });
-    }
+    rows_ = ChoiceRows(request, sorted_);
     list_->clear();
-    int selectedRow = -1;
-    for (std::size_t row = 0; row < order.size(); ++row) {
-        const ChoiceEntry& entry = request.entries[order[row]];
-        list_->addItem(Latin1(entry.text), entry.number);
-        if (order[row] == request.selectedIndex) selectedRow = static_cast<int>(row);
-    }
-    list_->setCurrentIndex(selectedRow);
+    for (const ChoiceEntry& entry : rows_.rows) list_->addItem(Latin1(entry.text), entry.number);
+    list_->setCurrentIndex(rows_.selectedRow);
 }
 
 bool ChoiceDialogBase::SelectedNumber(int& number) const {
-    if (list_->currentIndex() < 0) return false;
-    number = list_->currentData().toInt();
-    return true;
+    const ChoiceAnswer answer = ChoiceAnswerOf(rows_, true, list_->currentIndex());
+    if (answer.hasSelection) number = answer.number;
+    return answer.hasSelection;
 }
 
 void ChoiceDialogBase::showEvent(QShowEvent* event) {
@@ -90,24 +79,26 @@ void ChoiceDialogBase::keyPressEvent(QKeyEvent* event) {
 }
 
 TISP_CH::TISP_CH(QWidget* parent) : ChoiceDialogBase(parent, true) {
-    setFixedSize(488, 210);
+    const ChoiceDialogLayout& layout = kChoiceLayout;
+    setFixedSize(layout.clientWidth, layout.clientHeight);
     STinfo = new QLabel(this);
-    STinfo->setGeometry(12, 16, 464, 49);
+    Place(STinfo, layout.info);
     STinfo->setWordWrap(true);
     STinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     STinfo->setFont(WindowFont(13));
     CBhardware = list_;
-    CBhardware->setGeometry(12, 88, 464, 21);
-    Bok->setGeometry(200, 128, 88, 25);
-    Bcancel->setGeometry(183, 168, 121, 25);
+    Place(CBhardware, layout.list);
+    Place(Bok, layout.ok);
+    Place(Bcancel, layout.cancel);
 }
 
 TISP_ADR::TISP_ADR(QWidget* parent) : ChoiceDialogBase(parent, false) {
-    setFixedSize(256, 174);
+    const ChoiceDialogLayout& layout = kAddressLayout;
+    setFixedSize(layout.clientWidth, layout.clientHeight);
     CBadr = list_;
-    CBadr->setGeometry(56, 40, 144, 21);
-    Bok->setGeometry(84, 88, 88, 25);
-    Bcancel->setGeometry(68, 128, 121, 25);
+    Place(CBadr, layout.list);
+    Place(Bok, layout.ok);
+    Place(Bcancel, layout.cancel);
 }
 
 }  // namespace isp

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/operator.h"
+#include "window/choice_list.h"
 
 namespace isp {
 
@@ -32,6 +33,7 @@ class ChoiceDialogBase : public QDialog {
 
     QComboBox* list_;
     bool sorted_;
+    ChoiceList rows_;  // what the list shows, row by row
 };
 
 class TISP_CH : public ChoiceDialogBase {

@@ -1,8 +1,10 @@
-// The chosen port kept by the port dialog's port list.
+// The chosen port kept by the port dialog's port list, and the port dialog
+// as the run uses it.
 #pragma once
 
 #include "app/port_choice.h"
 #include "serial/isp_rs.h"
+#include "window/window_run_host.h"
 
 namespace isp {
 
@@ -15,6 +17,19 @@ class DialogPortChoice : public PortChoice {
     }
     void ForgetPort() override { dialog_.KwRS->ForgetPort(); }
     void ClosePort() override { dialog_.KwRS->Port().RSdone(); }
+
+  private:
+    serial::TISP_RS& dialog_;
+};
+
+class DialogPortView : public PortDialogView {
+  public:
+    explicit DialogPortView(serial::TISP_RS& dialog) : dialog_(dialog) {}
+    bool Show(bool skipScan) override;
+    bool SlowMode() const override;
+    bool RestartBox() const override;
+    void ClearOptions() override;
+    void ForgetPort() override { dialog_.KwRS->ForgetPort(); }
 
   private:
     serial::TISP_RS& dialog_;

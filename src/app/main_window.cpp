@@ -8,10 +8,7 @@
 #include <QScreen>
 
 #include "app/desktop_shell.h"
-
-#ifndef ISP_TOOL_VERSION
-#define ISP_TOOL_VERSION "1.0"
-#endif
+#include "window/window_layout.h"
 
 namespace isp {
 
@@ -51,6 +48,14 @@ void KeepColoursWhenDisabled(QWidget* widget) {
     widget->setPalette(palette);
 }
 
+QRect Rect(const PixelRect& r) {
+    return QRect(r.left, r.top, r.width, r.height);
+}
+
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
 }  // namespace
 
 QFont WindowFont(int pixels) {
@@ -65,40 +70,38 @@ TispFORM::TispFORM(ShellState& state, PackageState& package, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      state_(state),
-      package_(package) {
-    setFixedSize(656, 292);
-    setFont(WindowFont(11));
+      rules_(state, package, *this) {
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    setFont(WindowFont(layout::kWindowFontPixels));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
     Lver = new QLabel(this);
-    Lver->setGeometry(128, 7, 520, 33);
+    Lver->setGeometry(Rect(layout::kLabel));
     Lver->setAlignment(Qt::AlignCenter);
     Lver->setAutoFillBackground(true);  // not transparent
-    Lver->setFont(LabelFont(15));
+    Lver->setFont(LabelFont(layout::kLabelFontPixels));
     KeepColoursWhenDisabled(Lver);
 
     Iopen = new TKwImage(this);
-    Iopen->move(8, 8);
+    Iopen->move(layout::kOpenButton.left, layout::kOpenButton.top);
     Iprogram = new TKwImage(this);
-    Iprogram->move(48, 8);
+    Iprogram->move(layout::kProgramButton.left, layout::kProgramButton.top);
     Istop = new TKwImage(this);
-    Istop->move(88, 8);
-    Iprogram->onClick = [this] { IprogramClick(); };
-    Istop->onClick = [this] { IstopClick(); };
+    Istop->move(layout::kStopButton.left, layout::kStopButton.top);
+    Iprogram->onClick = [this] { rules_.IprogramClick(); };
+    Istop->onClick = [this] { rules_.IstopClick(); };
 
     Info1 = new TKwStatus(this);
-    Info1->setGeometry(8, 52, 640, 208);
+    Info1->setGeometry(Rect(layout::kStatusLog));
     Info1->onTitle = [this](bool captionOnly, const std::string& tail) {
-        SetTitle(captionOnly, tail);
+        rules_.SetTitle(captionOnly, tail);
     };
 
-    // The check boxes lie over the log's last lines; they show only while idle.
     CBman = new QCheckBox(this);
-    CBman->setGeometry(8, 231, 233, 17);
+    CBman->setGeometry(Rect(layout::kManualBox));
     CBdonotscan = new QCheckBox(this);
-    CBdonotscan->setGeometry(8, 248, 233, 17);
+    CBdonotscan->setGeometry(Rect(layout::kDoNotScanBox));
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -112,119 +115,95 @@ TispFORM::TispFORM(ShellState& state, PackageState& package, QWidget* parent)
 
     // Keyboard preview: the window sees key presses before its controls.
     qApp->installEventFilter(this);
-    FormCreate();
+    QApplication::setApplicationName(QStringLiteral("isp"));
+    rules_.FormCreate();
 }
 
 TispFORM::~TispFORM() {
     qApp->removeEventFilter(this);
 }
 
-void TispFORM::FormCreate() {
-    caption_ = "ISP";
-    setWindowTitle(QString::fromStdString(caption_));
-    QApplication::setApplicationName(QStringLiteral("isp"));
+TKwImage* TispFORM::Button(WindowButton button) const {
+    switch (button) {
+        case WindowButton::Open:
+            return Iopen;
+        case WindowButton::Program:
+            return Iprogram;
+        case WindowButton::Stop:
+            break;
+    }
+    return Istop;
+}
 
-    CBman->setText(QStringLiteral("&Manual program select"));
-    CBdonotscan->setText(QStringLiteral("Do &not scan COM ports"));
-    Iopen->setToolTip(QStringLiteral("Open file (Ctrl+O)"));
-    Iprogram->setToolTip(QStringLiteral("Program (Ctrl+P)"));
-    Istop->setToolTip(QStringLiteral("Stop (ESC)"));
-    Panel0->setText(QStringLiteral(" ISP version " ISP_TOOL_VERSION));
-    Panel1->setText(QStringLiteral(" "));
+QCheckBox* TispFORM::CheckBox(WindowCheckBox box) const {
+    return box == WindowCheckBox::ManualProgramSelect ? CBman : CBdonotscan;
+}
 
-    // 120 pixels above the screen's centre, never off its top or left edge.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        int top = (area.height() - height()) / 2;
-        top = top < 120 ? 0 : top - 120;
-        int left = (area.width() - width()) / 2;
-        if (left < 0) left = 0;
-        move(area.x() + left, area.y() + top);
+void TispFORM::ShowButton(WindowButton button, bool enabled, const std::string& iconName) {
+    if (enabled) {
+        Button(button)->KwEnable(iconName);
+    } else {
+        Button(button)->KwDisable(iconName);
     }
 }
 
-void TispFORM::SetTitle(bool captionOnly, const std::string& tail) {
-    std::string title = captionOnly ? caption_ : caption_ + " - " + tail;
-    setWindowTitle(QString::fromLatin1(title.data(), static_cast<int>(title.size())));
+void TispFORM::SetButtonVisible(WindowButton button, bool visible) {
+    Button(button)->setVisible(visible);
 }
 
-void TispFORM::SetPortPanel(const std::string& text) {
-    Panel1->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+void TispFORM::SetButtonHint(WindowButton button, const std::string& hint) {
+    Button(button)->setToolTip(Latin1(hint));
 }
 
-void TispFORM::ShowProgramInfo() {
-    QString text =
-        QString::fromLatin1(package_.Lver.data(), static_cast<int>(package_.Lver.size()));
-    Lver->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+void TispFORM::SetCheckBoxText(WindowCheckBox box, const std::string& text) {
+    CheckBox(box)->setText(Latin1(text));
+}
+
+void TispFORM::SetCheckBoxVisible(WindowCheckBox box, bool visible) {
+    CheckBox(box)->setVisible(visible);
+}
+
+bool TispFORM::CheckBoxChecked(WindowCheckBox box) const {
+    return CheckBox(box)->isChecked();
+}
+
+void TispFORM::SetCheckBoxChecked(WindowCheckBox box, bool checked) {
+    CheckBox(box)->setChecked(checked);
+}
+
+void TispFORM::SetTitle(const std::string& title) {
+    setWindowTitle(Latin1(title));
+}
+
+void TispFORM::SetLabel(const std::string& text) {
+    Lver->setText(Latin1(text));
+}
+
+void TispFORM::SetPanel(int panel, const std::string& text) {
+    (panel == 0 ? Panel0 : Panel1)->setText(Latin1(text));
+}
+
+PixelRect TispFORM::ScreenArea() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return PixelRect{0, 0, width(), height()};
+    const QRect area = screen->geometry();
+    return PixelRect{area.x(), area.y(), area.width(), area.height()};
+}
+
+PixelRect TispFORM::WindowFrame() const {
+    return PixelRect{x(), y(), width(), height()};
 }
 
 void TispFORM::ProcessPendingMessages() {
     QCoreApplication::processEvents();
 }
 
-void TispFORM::AllDisable(bool stopToo) {
-    Iprogram->KwDisable("II_prog");
-    Iopen->KwDisable("II_open");
-    if (stopToo) {
-        Istop->KwDisable("II_stop");
-    } else {
-        Istop->KwEnable("IA_stop");
-    }
-    CBman->setVisible(false);
-    CBdonotscan->setVisible(false);
-    ProcessPendingMessages();
-    state_.link.AbortFlag = false;
-    state_.link.StopRequest = false;
-}
-
-void TispFORM::AllEnable() {
-    Iprogram->KwEnable("IA_prog");
-    Istop->KwDisable("II_stop");
-    CBman->setVisible(package_.MultiProgram);
-    CBdonotscan->setVisible(true);
-    ProcessPendingMessages();
-    const int32_t result = state_.session.SessionResult;
-    // Only a run that reached ISP mode and was not stopped keeps its port.
-    if ((result != 4 && result != 5 && result != 6) || state_.link.StopRequest) {
-        if (port_) port_->ForgetPort();
-        SetPortPanel(" ");
-    }
-    state_.link.AbortFlag = false;
-    state_.link.StopRequest = false;
-}
-
-void TispFORM::IprogramClick() {
-    ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
-                          package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
-    // Each pass loads its program afresh; the label shows the one it loaded.
-    RunProgramCommand(loop, *this, [this] {
-        if (run_) run_();
-        ShowProgramInfo();
-    });
-}
-
-void TispFORM::IstopClick() {
-    state_.link.RequestStop();
-}
-
-void TispFORM::FormKeyPress(int key) {
-    if (key == 16 && Iprogram->isEnabled()) {
-        IprogramClick();
-    } else if (key == 27 && Istop->isEnabled()) {
-        IstopClick();
-    }
-}
-
-void TispFORM::QuitApplication() {
-    state_.QuitRequested = true;
+void TispFORM::QuitMessageLoop() {
     QCoreApplication::exit(0);
 }
 
 void TispFORM::closeEvent(QCloseEvent* event) {
-    // A run that can still be stopped must be stopped before the window closes.
-    // A disabled window (an unattended run, programming) takes no input at
-    // all, so the window manager's close request is refused as well.
-    if (!isEnabled() || Istop->isEnabled()) {
+    if (!rules_.MayClose()) {
         event->ignore();
         return;
     }
@@ -232,31 +211,16 @@ void TispFORM::closeEvent(QCloseEvent* event) {
 }
 
 bool TispFORM::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isEnabled() && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        int key = KeyCharacter(static_cast<QKeyEvent*>(event));
-        if (key == 16 || key == 27) {
-            FormKeyPress(key);
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        rules_.PreviewKey(KeyCharacter(static_cast<QKeyEvent*>(event)))) {
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TispFORM::HideTaskbarEntry() {
     isp::HideTaskbarEntry(this);
-}
-
-void TispFORM::ClosePort() {
-    if (port_) port_->ClosePort();
-}
-
-void TispFORM::KwStatus(const std::string& text, int width) {
-    Info1->KwStatus(text, width);
-}
-
-void TispFORM::EnableWindow() {
-    setEnabled(true);
 }
 
 void TispFORM::ShowTaskbarEntryAndRaise() {

@@ -1,6 +1,7 @@
-// The main window: the loaded program's label, the Program and Stop buttons,
-// the status log, the two check boxes that steer the next run and the status
-// bar with the tool's version and the port in use.
+// The main window drawn with Qt: the loaded program's label, the Program and
+// Stop buttons, the status log, the two check boxes that steer the next run
+// and the status bar with the tool's version and the port in use.  What it
+// does is MainWindowRules'; this class draws it and passes events on.
 #pragma once
 
 #include <QCheckBox>
@@ -15,33 +16,36 @@
 #include "package/package_state.h"
 #include "widgets/kw_image.h"
 #include "widgets/kw_status.h"
+#include "window/main_window_rules.h"
+#include "window/window_view.h"
 
 namespace isp {
 
-class TispFORM : public QWidget, private ProgramCommandHost {
+class TispFORM : public QWidget, private WindowView {
   public:
     TispFORM(ShellState& state, PackageState& package, QWidget* parent = nullptr);
     ~TispFORM() override;
 
-    void SetProgrammingRun(ProgrammingRun run) { run_ = std::move(run); }
+    MainWindowRules& Rules() { return rules_; }
+    void SetProgrammingRun(ProgrammingRun run) { rules_.SetProgrammingRun(std::move(run)); }
     // The chosen port; the port dialog is created after the window.
-    void SetPortChoice(PortChoice* port) { port_ = port; }
+    void SetPortChoice(PortChoice* port) { rules_.SetPortChoice(port); }
 
-    void AllDisable(bool stopToo);
-    void AllEnable() override;
-    void IprogramClick();
-    void IstopClick();
+    void AllDisable(bool stopToo) { rules_.AllDisable(stopToo); }
+    void AllEnable() { rules_.AllEnable(); }
+    void IprogramClick() { rules_.IprogramClick(); }
+    void IstopClick() { rules_.IstopClick(); }
     // Keyboard preview: 16 (Ctrl+P) runs Program, 27 (ESC) Stop.
-    void FormKeyPress(int key);
+    void FormKeyPress(int key) { rules_.FormKeyPress(key); }
     // Asks the application to end; the message loop ends once control is back.
-    void QuitApplication() override;
+    void QuitApplication() { rules_.QuitApplication(); }
 
     // The window's own caption; the application title (the window title shown
     // by task bars) is this caption, or it followed by " - " and the log's text.
-    const std::string& Caption() const { return caption_; }
-    void SetPortPanel(const std::string& text);
+    const std::string& Caption() const { return rules_.Caption(); }
+    void SetPortPanel(const std::string& text) { rules_.SetPortPanel(text); }
     // Shows the package state's label text in Lver.
-    void ShowProgramInfo();
+    void ShowProgramInfo() { rules_.ShowProgramInfo(); }
 
     QLabel* Lver;
     TKwImage* Iprogram;
@@ -59,22 +63,36 @@ class TispFORM : public QWidget, private ProgramCommandHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FormCreate();
-    void SetTitle(bool captionOnly, const std::string& tail);
-    void ProcessPendingMessages();
+    TKwImage* Button(WindowButton button) const;
+    QCheckBox* CheckBox(WindowCheckBox box) const;
 
-    // The Program command's view of the window.
+    // WindowView
+    void ShowButton(WindowButton button, bool enabled, const std::string& iconName) override;
+    void SetButtonVisible(WindowButton button, bool visible) override;
+    void SetButtonHint(WindowButton button, const std::string& hint) override;
+    void SetCheckBoxText(WindowCheckBox box, const std::string& text) override;
+    void SetCheckBoxVisible(WindowCheckBox box, bool visible) override;
+    bool CheckBoxChecked(WindowCheckBox box) const override;
+    void SetCheckBoxChecked(WindowCheckBox box, bool checked) override;
+    void SetTitle(const std::string& title) override;
+    void SetLabel(const std::string& text) override;
+    void SetPanel(int panel, const std::string& text) override;
+    void LogInit() override { Info1->KwInit(); }
+    void LogSetFontSize(int points) override { Info1->SetFontSize(points); }
+    void LogClear() override { Info1->KwClear(); }
+    void LogStatus(const std::string& text, int width) override { Info1->KwStatus(text, width); }
+    void SetWindowEnabled(bool enabled) override { setEnabled(enabled); }
+    bool WindowEnabled() const override { return isEnabled(); }
+    void ShowWindow() override { show(); }
+    PixelRect ScreenArea() const override;
+    PixelRect WindowFrame() const override;
+    void MoveWindow(int left, int top) override { move(left, top); }
+    void ProcessPendingMessages() override;
+    void QuitMessageLoop() override;
     void HideTaskbarEntry() override;
-    void ClosePort() override;
-    void KwStatus(const std::string& text, int width) override;
-    void EnableWindow() override;
     void ShowTaskbarEntryAndRaise() override;
 
-    ShellState& state_;
-    PackageState& package_;
-    PortChoice* port_ = nullptr;
-    ProgrammingRun run_;
-    std::string caption_;
+    MainWindowRules rules_;
 };
 
 // The window font: "MS Sans Serif" where installed, else the nearest sans-serif.

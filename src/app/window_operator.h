@@ -11,6 +11,7 @@
 #include "app/choice_dialogs.h"
 #include "app/main_window.h"
 #include "platform/machine_operator.h"
+#include "window/window_pass_schedule.h"
 
 namespace isp {
 
@@ -35,7 +36,7 @@ class WindowOperator : public MachineOperator {
         address_ = address;
     }
 
-    void SetHeadless(bool headless) { windowPassMs_ = headless ? 50 : 10; }
+    void SetHeadless(bool headless) { schedule_.SetHeadless(headless); }
 
     // Writes out the log's current line; called when the program ends.
     void FinishLog();
@@ -48,19 +49,7 @@ class WindowOperator : public MachineOperator {
     std::FILE* mirror_;
     // Bounds an idle pump's wait.
     QTimer pumpTimer_;
-    // How often a pump that waits for the port gives the window a pass.  In
-    // between it only polls the port: a byte then costs one call instead of
-    // a pass through the event loop, and the window still answers a click or
-    // shows a change within this time.  Without a screen only the request
-    // to end and the repaints nobody sees need a pass: it comes less often.
-    uint32_t windowPassMs_ = 10;
-    // When the window last had a pass of its own (operator clock, ms).
-    uint32_t lastWindowPass_ = 0;
-    bool windowPassed_ = false;
-    // When the port last had a byte ready (operator clock, ms).  A pass that
-    // falls due while bytes arrive waits for the next frame sent or for a
-    // quiet line, so that it does not hold up the reading of a reply.
-    uint32_t lastByteReady_ = 0;
+    WindowPassSchedule schedule_;
 
     void WindowPass();
 };

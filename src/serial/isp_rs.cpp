@@ -4,26 +4,37 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "window/dialog_layouts.h"
+
 namespace isp::serial {
 
+namespace {
+
+void Place(QWidget* widget, const DialogBox& box) {
+    widget->setGeometry(box.x, box.y, box.width, box.height);
+}
+
+}  // namespace
+
 TISP_RS::TISP_RS(Operator& op, QWidget* parent, PortEnvironment env) : QDialog(parent) {
-    setFixedSize(272, 142);
+    using Layout = PortDialogLayout;
+    setFixedSize(Layout::kClientWidth, Layout::kClientHeight);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
 
     KwRS = new TKwRS(op, this, std::move(env));
-    KwRS->setGeometry(14, 8, 98, 124);
+    Place(KwRS, Layout::kPortList);
     CBslow = new QCheckBox(this);
-    CBslow->setGeometry(128, 16, 137, 17);
+    Place(CBslow, Layout::kSlowMode);
     CBrst = new QCheckBox(this);
-    CBrst->setGeometry(128, 33, 137, 17);
+    Place(CBrst, Layout::kRestart);
     Bok = new QPushButton(this);
-    Bok->setGeometry(152, 77, 72, 25);
+    Place(Bok, Layout::kOk);
     Bok->setDefault(true);
     Banuluj = new QPushButton(this);
-    Banuluj->setGeometry(136, 107, 104, 25);
+    Place(Banuluj, Layout::kCancel);
     connect(Bok, &QPushButton::clicked, this, &QDialog::accept);
     connect(Banuluj, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects as well
 

@@ -4,19 +4,13 @@
 #include <QScrollBar>
 
 #include "serial/port_names.h"
+#include "window/dialog_layouts.h"
 
 namespace isp::serial {
 
 namespace {
 
-constexpr int kWidth = 98;
-constexpr int kHeight = 124;
-constexpr int kButtonLeft = 8;
-constexpr int kButtonTop = 8;
-constexpr int kButtonStep = 18;
-constexpr int kButtonWidth = 64;
-constexpr int kButtonHeight = 17;
-constexpr int kScrollMargin = 8;
+using Layout = PortDialogLayout;
 
 QString Text(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<int>(bytes.size()));
@@ -32,7 +26,7 @@ void TKwRS::KwInit() {
     PortButtons.fill(nullptr);
     const int count = port_.PortCount;
 
-    resize(kWidth, kHeight);
+    resize(Layout::kPortList.width, Layout::kPortList.height);
     setWindowTitle(QString());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -45,13 +39,13 @@ void TKwRS::KwInit() {
     for (int i = 0; i <= count; ++i) {
         auto* button =
             new QRadioButton(i == 0 ? QStringLiteral("&none") : Text(captions[i - 1]), content_);
-        button->setGeometry(kButtonLeft, kButtonTop + kButtonStep * i, kButtonWidth, kButtonHeight);
+        button->setGeometry(Layout::kButtonLeft, Layout::ButtonTop(i), Layout::kButtonWidth,
+                            Layout::kButtonHeight);
         if (i > 0) button->setToolTip(Text(port_.DevicePathOf(port_.PortNames[i])));
         connect(button, &QRadioButton::clicked, this, &TKwRS::PortClick);
         PortButtons[i] = button;
     }
-    const int lastBottom = kButtonTop + kButtonStep * count + kButtonHeight;
-    content_->resize(kButtonLeft + kButtonWidth, lastBottom + kScrollMargin);
+    content_->resize(Layout::kButtonLeft + Layout::kButtonWidth, Layout::ContentHeight(count));
     setWidget(content_);  // the scroll area owns the content from here
     PortButtons[0]->setChecked(true);
 }

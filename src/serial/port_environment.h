@@ -19,6 +19,9 @@ struct PortEnvironment {
     // Windows: the registry key under which the FTDI driver keeps each
     // port's parameters (its LatencyTimer among them), HKLM\ or HKCU\ first.
     std::string adapterRegistryKey = "HKLM\\SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
+    // Windows: the registry key whose string values name the serial ports,
+    // HKLM\ or HKCU\ first; empty = no ports listed.
+    std::string portListRegistryKey = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
     // The machine's settings, with portDir taken from ISP_PORT_DIR.
     static PortEnvironment FromProcess();

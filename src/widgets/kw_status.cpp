@@ -79,27 +79,12 @@ void TKwStatus::KwProgress(int32_t position, int32_t total, int32_t minimumStep)
 void TKwStatus::Apply(const StatusGrid::Change& change) {
     if (!change.changed) return;
     EnsureBitmap();
-    // Only the lines drawn are shown again: most changes touch one line.
-    int top = grid_.LineCount() + 1, bottom = 0;
-    const auto touched = [&](int line) {
-        top = std::min(top, line);
-        bottom = std::max(bottom, line);
-    };
-    for (int i = change.firstLine; i >= 1 && i <= change.lastLine; ++i) {
-        DrawText(i, 0, grid_.Line(i));
-        touched(i);
-    }
-    if (change.partLine) {
-        DrawText(change.partLine, change.partColumn, change.partText);
-        touched(change.partLine);
-    }
-    if (change.invertLine) {
-        InvertRight(change.invertLine, change.invertPercent);
-        touched(change.invertLine);
-    }
+    const LineSpan drawn = DrawChange(grid_, change, *this);
     if (onTitle) onTitle(change.titleCaptionOnly, change.titleTail);
+    // Only the lines drawn are shown again: most changes touch one line.
     const int lh = grid_.LineHeight();
-    if (top <= bottom) Show(QRect(0, (top - 1) * lh, width(), (bottom - top + 1) * lh));
+    if (!drawn.Empty())
+        Show(QRect(0, (drawn.top - 1) * lh, width(), (drawn.bottom - drawn.top + 1) * lh));
 }
 
 void TKwStatus::Show(const QRect& area) {
@@ -109,8 +94,7 @@ void TKwStatus::Show(const QRect& area) {
         repaint(area);
 }
 
-void TKwStatus::DrawText(int line, int column, const std::string& text) {
-    if (text.empty()) return;  // empty lines draw nothing
+void TKwStatus::DrawCells(int line, int column, const std::string& text) {
     const int cw = grid_.CharWidth();
     const int lh = grid_.LineHeight();
     const int y = (line - 1) * lh;
@@ -147,7 +131,7 @@ void TKwStatus::DrawText(int line, int column, const std::string& text) {
 void TKwStatus::InvertRight(int line, int percent) {
     const int lh = grid_.LineHeight();
     const int y0 = (line - 1) * lh;
-    const int x0 = bitmap_.width() * percent / 100;
+    const int x0 = InvertMark(bitmap_.width(), percent);
     for (int y = std::max(y0, 0); y < y0 + lh && y < bitmap_.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(bitmap_.scanLine(y));
         for (int x = x0; x < bitmap_.width(); ++x) row[x] ^= 0x00FFFFFFu;

@@ -13,10 +13,11 @@
 #include <string>
 
 #include "widgets/status_grid.h"
+#include "widgets/status_grid_drawing.h"
 
 namespace isp {
 
-class TKwStatus : public QWidget {
+class TKwStatus : public QWidget, private StatusGridSurface {
   public:
     explicit TKwStatus(QWidget* parent = nullptr);
 
@@ -50,8 +51,8 @@ class TKwStatus : public QWidget {
     QColor Ink() const;   // the button text
     void EnsureBitmap();
     void Apply(const StatusGrid::Change& change);
-    void DrawText(int line, int column, const std::string& text);
-    void InvertRight(int line, int percent);
+    void DrawCells(int line, int column, const std::string& text) override;
+    void InvertRight(int line, int percent) override;
     void Show(const QRect& area);
 
     StatusGrid grid_;

@@ -35,8 +35,27 @@ std::vector<std::string> RegistryPortNames(HKEY root, const wchar_t* subKey) {
     return names;
 }
 
-std::vector<std::string> DiscoverPorts(const PortEnvironment&) {
-    return RegistryPortNames(HKEY_LOCAL_MACHINE, kSerialCommKey);
+HKEY RegistryRootOf(const std::string& key, std::string& rest) {
+    struct Root {
+        const char* prefix;
+        HKEY root;
+    };
+    for (const Root& r : {Root{"HKLM\\", HKEY_LOCAL_MACHINE}, Root{"HKCU\\", HKEY_CURRENT_USER}}) {
+        const std::string prefix = r.prefix;
+        if (key.compare(0, prefix.size(), prefix) == 0) {
+            rest = key.substr(prefix.size());
+            return r.root;
+        }
+    }
+    rest = key;
+    return HKEY_LOCAL_MACHINE;
+}
+
+std::vector<std::string> DiscoverPorts(const PortEnvironment& env) {
+    if (env.portListRegistryKey.empty()) return {};
+    std::string key;
+    const HKEY root = RegistryRootOf(env.portListRegistryKey, key);
+    return RegistryPortNames(root, platform::Utf16Of(key).c_str());
 }
 
 }  // namespace isp::serial

@@ -9,28 +9,12 @@
 #include <cctype>
 #include <vector>
 
+#include "win32/registry_ports.h"
 #include "win32/text_utf16.h"
 
 namespace isp::serial {
 
 namespace {
-
-// Splits "HKCU\sub\key" into its root and the rest; HKLM when no root is named.
-HKEY RootOf(const std::string& key, std::string& rest) {
-    struct Root {
-        const char* prefix;
-        HKEY root;
-    };
-    for (const Root& r : {Root{"HKLM\\", HKEY_LOCAL_MACHINE}, Root{"HKCU\\", HKEY_CURRENT_USER}}) {
-        const std::string prefix = r.prefix;
-        if (key.compare(0, prefix.size(), prefix) == 0) {
-            rest = key.substr(prefix.size());
-            return r.root;
-        }
-    }
-    rest = key;
-    return HKEY_LOCAL_MACHINE;
-}
 
 std::vector<std::string> SubKeys(HKEY root, const std::string& key) {
     std::vector<std::string> names;
@@ -90,7 +74,7 @@ std::string LatencyTimerPath(const PortEnvironment& env, const std::string& name
                              const std::string&) {
     if (env.adapterRegistryKey.empty()) return {};
     std::string base;
-    const HKEY root = RootOf(env.adapterRegistryKey, base);
+    const HKEY root = RegistryRootOf(env.adapterRegistryKey, base);
     const std::string prefix = root == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\";
     for (const std::string& device : SubKeys(root, base))
         for (const std::string& instance : SubKeys(root, base + "\\" + device)) {
@@ -103,7 +87,7 @@ std::string LatencyTimerPath(const PortEnvironment& env, const std::string& name
 // The LatencyTimer value (a DWORD) of such a key, or -1.
 int ReadLatencyTimer(const std::string& path) {
     std::string key;
-    const HKEY root = RootOf(path, key);
+    const HKEY root = RegistryRootOf(path, key);
     DWORD ms = 0;
     DWORD size = sizeof ms;
     if (::RegGetValueW(root, platform::Utf16Of(key).c_str(), L"LatencyTimer", RRF_RT_REG_DWORD,
