@@ -25,13 +25,6 @@ std::string Utf8Of(const wchar_t* utf16, std::size_t length) {
     return text;
 }
 
-std::wstring Utf16OfLatin1(const std::string& latin1) {
-    std::wstring wide(latin1.size(), L'\0');
-    for (std::size_t i = 0; i < latin1.size(); ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(latin1[i]));
-    return wide;
-}
-
 std::string Utf8Of(const std::wstring& utf16) {
     return Utf8Of(utf16.data(), utf16.size());
 }

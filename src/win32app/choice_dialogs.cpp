@@ -1,15 +1,13 @@
 #include "win32app/choice_dialogs.h"
 
-#include "win32/text_utf16.h"
 #include "win32app/dialog_frame.h"
+#include "win32app/win32_fonts.h"
 #include "window/choice_list.h"
 #include "window/dialog_layouts.h"
 
 namespace isp::win32app {
 
 namespace {
-
-using platform::Utf16OfLatin1;
 
 constexpr int kFontPixels = 11;
 constexpr int kInfoFontPixels = 13;
@@ -21,7 +19,7 @@ class ChoiceDialogWindow : public ModalDialog {
 
     ChoiceAnswer Show(HWND owner) {
         const int result =
-            Run(owner, Utf16OfLatin1(request_.caption), layout_.clientWidth, layout_.clientHeight);
+            Run(owner, WideOfLatin1(request_.caption), layout_.clientWidth, layout_.clientHeight);
         return ChoiceAnswerOf(rows_, result == IDOK, closingRow_);
     }
 
@@ -30,7 +28,7 @@ class ChoiceDialogWindow : public ModalDialog {
         HFONT font = Font(kFontPixels);
         ::SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (layout_.hasInfo)
-            AddControl(dialog, L"STATIC", Utf16OfLatin1(request_.info), SS_LEFT | SS_NOPREFIX,
+            AddControl(dialog, L"STATIC", WideOfLatin1(request_.info), SS_LEFT | SS_NOPREFIX,
                        layout_.info, kChoiceInfoId, Font(kInfoFontPixels));
         // A drop-down list without typing; its window's height is the
         // closed field plus the dropped list.
@@ -41,11 +39,11 @@ class ChoiceDialogWindow : public ModalDialog {
         ::SendMessageW(list_, CB_SETITEMHEIGHT, 0, kChoiceEntryHeight);
         for (const ChoiceEntry& entry : rows_.rows)
             ::SendMessageW(list_, CB_ADDSTRING, 0,
-                           reinterpret_cast<LPARAM>(Utf16OfLatin1(entry.text).c_str()));
+                           reinterpret_cast<LPARAM>(WideOfLatin1(entry.text).c_str()));
         ::SendMessageW(list_, CB_SETCURSEL, static_cast<WPARAM>(rows_.selectedRow), 0);
-        AddControl(dialog, L"BUTTON", Utf16OfLatin1(request_.okCaption),
+        AddControl(dialog, L"BUTTON", WideOfLatin1(request_.okCaption),
                    BS_DEFPUSHBUTTON | WS_TABSTOP, layout_.ok, IDOK, font);
-        AddControl(dialog, L"BUTTON", Utf16OfLatin1(request_.cancelCaption),
+        AddControl(dialog, L"BUTTON", WideOfLatin1(request_.cancelCaption),
                    BS_PUSHBUTTON | WS_TABSTOP, layout_.cancel, IDCANCEL, font);
         FocusControl(dialog, list_);
         return false;

@@ -1,13 +1,13 @@
 #include "win32app/message_boxes.h"
 
-#include "win32/text_utf16.h"
+#include "win32app/win32_fonts.h"
 
 namespace isp::win32app {
 
 bool AskQuestion(HWND owner, const std::string& title, const std::string& text,
                  bool informationOnly) {
-    const std::wstring caption = platform::Utf16OfLatin1(title);
-    const std::wstring body = platform::Utf16OfLatin1(text);
+    const std::wstring caption = WideOfLatin1(title);
+    const std::wstring body = WideOfLatin1(text);
     // Modal to the whole task when there is no owner, so nothing else takes
     // input while the operator reads it.
     const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;

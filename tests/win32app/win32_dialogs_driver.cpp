@@ -44,6 +44,14 @@ void DialogScript::OnTick() {
     HWND dialog = ActiveDialog();
     if (!dialog) return;
     if (next_ < steps_.size()) {
+        // Windows of other programs on the same screen (tests run side by
+        // side) may have taken the activation, and the focus with it: the
+        // dialog gets it back, and the step waits for the next tick.
+        if (::GetForegroundWindow() != dialog && ++waitedTicks_ < kGraceTicks) {
+            ::SetForegroundWindow(dialog);
+            return;
+        }
+        waitedTicks_ = 0;
         steps_[next_++](dialog);
         return;
     }

@@ -33,6 +33,7 @@ class DialogScript {
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     int idleTicks_ = 0;
+    int waitedTicks_ = 0;  // for the activation before a step
     bool leftOpen_ = false;
     UINT_PTR timer_ = 0;
 };
