@@ -69,4 +69,23 @@ void WindowOperator::ProcessMessages(int wakeFd) {
     }
 }
 
+void WindowOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+    const uint32_t now = platform::TickCount();
+    // A pass that fell due while bytes kept coming is taken first.
+    if (schedule_.PortWait(now).windowPass) WindowPass();
+    const int32_t left = static_cast<int32_t>(deadlineTick - platform::TickCount());
+    const DWORD timeout = left > 0 ? static_cast<DWORD>(left) : 0;
+    HANDLE port = wakeFd >= 0 ? platform::HandleOf(wakeFd) : nullptr;
+    const DWORD handles = port ? 1 : 0;
+    // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too,
+    // not only one that arrives during it.
+    const DWORD woke = ::MsgWaitForMultipleObjectsEx(handles, port ? &port : nullptr, timeout,
+                                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0 + handles) {
+        WindowPass();
+    } else if (port && woke == WAIT_OBJECT_0) {
+        schedule_.ByteReady(platform::TickCount());
+    }
+}
+
 }  // namespace isp::win32app

@@ -33,6 +33,9 @@ class WindowOperator : public MachineOperator {
     // signalled, a message arrives or the schedule's poll time ends; the
     // window's messages are handled when its pass is due or one arrives.
     void ProcessMessages(int wakeFd) override;
+    // A wait whose end is known: messages wake it as the port does, so it
+    // sleeps in one piece until a byte, a message or the deadline.
+    void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
     void LineSent() override;
 
     // Writes out the log's current line; called when the program ends.
