@@ -92,40 +92,6 @@ int SerialPort::WaitHandle() const {
     return PortHandle;
 }
 
-void SerialPort::KwInit() {
-    RSdone();  // never leave a descriptor or lock behind
-    OutCount = 0;
-    std::vector<std::string> names = DiscoverPorts(env_);
-    SortPortNames(names);
-    PortCount = static_cast<int>(std::min<std::size_t>(names.size(), kMaxPorts));
-    for (auto& name : PortNames) name.clear();
-    for (int i = 1; i <= PortCount; ++i) PortNames[i] = Cut255(names[i - 1]);
-    PortNames[0].clear();
-}
-
-std::vector<bool> SerialPort::CheckAvail(bool skip) {
-    std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
-    probing_ = true;
-    for (int i = 1; i <= PortCount; ++i) {
-        available[i] = skip || OpenPort(PortNames[i], 1, 'N');
-        RSdone();
-    }
-    probing_ = false;
-    return available;
-}
-
-std::string SerialPort::DevicePathOf(const std::string& name) const {
-    return serial::DevicePathOf(name, env_);
-}
-
-bool SerialPort::Fail(std::string reason) {
-    // One line whatever a port name, path or program name holds.
-    for (char& c : reason)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    failure_ = std::move(reason);
-    return false;
-}
-
 bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
     RSdone();
     if (divisor == 0) return Fail("port " + name + ": no line speed given (divisor 0)");
@@ -165,14 +131,6 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
     failure_.clear();
     if (!probing_) LowerLatency(name, path);
     return true;
-}
-
-bool SerialPort::RSinit(uint16_t divisor, char parity) {
-    if (PortNames[0].empty())
-        return Fail(
-            "no port chosen: choose one in the port dialog or give its number on the "
-            "command line");
-    return OpenPort(PortNames[0], divisor, parity);
 }
 
 void SerialPort::RSdone() {
@@ -256,26 +214,6 @@ void SerialPort::RSwrite(const Bytes& data) {
     if (PortHandle != kInvalidHandle) op_.LineSent();
 }
 
-void SerialPort::RSadd(const Bytes& data) {
-    if (PortHandle == kInvalidHandle) return;
-    for (char c : data) {
-        if (OutCount >= kOutBufferSize) {
-            // Part of a frame: the rest follows at once, so no LineSent.
-            WriteAll(OutBuffer.data(), OutCount);
-            OutCount = 0;
-            if (PortHandle == kInvalidHandle) return;  // lost in that write: drop the rest
-        }
-        OutBuffer[OutCount++] = static_cast<uint8_t>(c);
-    }
-}
-
-void SerialPort::RSflush() {
-    if (PortHandle == kInvalidHandle || OutCount == 0) return;
-    WriteAll(OutBuffer.data(), OutCount);
-    OutCount = 0;
-    if (PortHandle != kInvalidHandle) op_.LineSent();
-}
-
 void SerialPort::RSclear(uint16_t ms) {
     const uint32_t startTick = op_.TickCount();
     const uint16_t start = static_cast<uint16_t>(startTick);
@@ -313,10 +251,6 @@ void SerialPort::RSsetRTS() {
 }
 void SerialPort::RSclrRTS() {
     ModemLines(false, TIOCM_RTS);
-}
-
-void SerialPort::SetChosenPort(const std::string& name) {
-    PortNames[0] = Cut255(name);
 }
 
 }  // namespace isp::serial

@@ -35,10 +35,4 @@ void SerialPort::LowerLatency(const std::string& name, const std::string& path) 
     notice_ = LatencyLogLine(ms);
 }
 
-std::string SerialPort::TakeNotice() {
-    std::string notice;
-    notice.swap(notice_);
-    return notice;
-}
-
 }  // namespace isp::serial

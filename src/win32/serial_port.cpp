@@ -95,12 +95,6 @@ SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCa
       latency_(std::move(flagCalls)),
       native_(std::make_unique<Native>()) {}
 
-std::string SerialPort::TakeNotice() {
-    std::string notice;
-    notice.swap(notice_);
-    return notice;
-}
-
 SerialPort::~SerialPort() {
     RSdone();
 }
@@ -108,37 +102,6 @@ SerialPort::~SerialPort() {
 int SerialPort::WaitHandle() const {
     if (PortHandle == kInvalidHandle || !native_->pending) return kInvalidHandle;
     return platform::IntOf(native_->readEvent);
-}
-
-void SerialPort::KwInit() {
-    RSdone();  // never leave a handle behind
-    OutCount = 0;
-    std::vector<std::string> names = DiscoverPorts(env_);
-    SortPortNames(names);
-    PortCount = static_cast<int>(std::min<std::size_t>(names.size(), kMaxPorts));
-    for (auto& name : PortNames) name.clear();
-    for (int i = 1; i <= PortCount; ++i) PortNames[i] = Cut255(names[i - 1]);
-    PortNames[0].clear();
-}
-
-std::vector<bool> SerialPort::CheckAvail(bool skip) {
-    std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
-    for (int i = 1; i <= PortCount; ++i) {
-        available[i] = skip || OpenPort(PortNames[i], 1, 'N');
-        RSdone();
-    }
-    return available;
-}
-
-std::string SerialPort::DevicePathOf(const std::string& name) const {
-    return serial::DevicePathOf(name, env_);
-}
-
-bool SerialPort::Fail(std::string reason) {
-    for (char& c : reason)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    failure_ = std::move(reason);
-    return false;
 }
 
 bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
@@ -180,7 +143,7 @@ bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity
         return Fail(PortLabel(path, name) +
                     " cannot be read: " + platform::ErrorText(::GetLastError()));
     }
-    LowerLatency(name, path);
+    if (!probing_) LowerLatency(name, path);
     return true;
 }
 
@@ -197,14 +160,6 @@ void SerialPort::LowerLatency(const std::string& name, const std::string& path) 
         std::fflush(stderr);
     }
     notice_ = LatencyLogLine(ms);
-}
-
-bool SerialPort::RSinit(uint16_t divisor, char parity) {
-    if (PortNames[0].empty())
-        return Fail(
-            "no port chosen: choose one in the port dialog or give its number on the "
-            "command line");
-    return OpenPort(PortNames[0], divisor, parity);
 }
 
 void SerialPort::RSdone() {
@@ -288,23 +243,6 @@ void SerialPort::RSwrite(const Bytes& data) {
     WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
-void SerialPort::RSadd(const Bytes& data) {
-    if (PortHandle == kInvalidHandle) return;
-    for (char c : data) {
-        if (OutCount >= kOutBufferSize) {
-            RSflush();
-            if (PortHandle == kInvalidHandle) return;  // lost in that write: drop the rest
-        }
-        OutBuffer[OutCount++] = static_cast<uint8_t>(c);
-    }
-}
-
-void SerialPort::RSflush() {
-    if (PortHandle == kInvalidHandle || OutCount == 0) return;
-    WriteAll(OutBuffer.data(), OutCount);
-    OutCount = 0;
-}
-
 void SerialPort::RSclear(uint16_t ms) {
     const uint32_t startTick = op_.TickCount();
     const uint16_t start = static_cast<uint16_t>(startTick);
@@ -347,10 +285,6 @@ void SerialPort::RSsetRTS() {
 }
 void SerialPort::RSclrRTS() {
     ModemLines(false, SETRTS);
-}
-
-void SerialPort::SetChosenPort(const std::string& name) {
-    PortNames[0] = Cut255(name);
 }
 
 }  // namespace isp::serial
