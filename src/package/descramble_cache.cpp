@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "package/package_scrambler.h"
+#include "platform/large_buffer.h"
 
 namespace isp {
 
@@ -24,6 +25,7 @@ DescrambleCache::Entry DescrambleCache::Make(Bytes stored) {
     e.stored = std::move(stored);
     // Left uninitialised: every byte is written by the descramble.
     e.image.reset(new uint8_t[e.stored.size() - 4]);
+    platform::MapInPages(e.image.get(), e.stored.size() - 4);
     e.sumMatches = DescrambleProgram(reinterpret_cast<const uint8_t*>(e.stored.data()),
                                      e.stored.size(), e.image.get());
     return e;
@@ -35,6 +37,7 @@ std::shared_ptr<const DescrambleCache::Entry> DescrambleCache::MakeUnlessStopped
     e->stored = std::move(stored);
     const std::size_t n = e->stored.size() - 4;
     e->image.reset(new uint8_t[n]);
+    platform::MapInPages(e->image.get(), n);
     const auto* bytes = reinterpret_cast<const uint8_t*>(e->stored.data());
     DescrambleRegisters registers;
     for (std::size_t from = 0; from < n; from += kPiece) {
@@ -69,6 +72,30 @@ bool DescrambleCache::Descramble(const Bytes& stored, uint8_t* image) {
                                  image);
     std::memcpy(image, e->image.get(), e->stored.size() - 4);
     return e->sumMatches;
+}
+
+bool DescrambleCache::CopyKept(std::size_t length, const StoredReader& read, uint8_t* image,
+                               bool& sumMatches) const {
+    std::vector<const Entry*> candidates;
+    for (const auto& e : entries_)
+        if (e->stored.size() == length && length >= 4) candidates.push_back(e.get());
+    if (candidates.empty()) return false;
+    std::vector<uint8_t> piece(std::min(length, kPiece));
+    for (std::size_t from = 0; from < length && !candidates.empty(); from += piece.size()) {
+        const std::size_t n = std::min(piece.size(), length - from);
+        if (!read(from, piece.data(), n)) return false;
+        // Programs that differ from these bytes drop out; the rest go on.
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const Entry* e) {
+                                            return std::memcmp(e->stored.data() + from,
+                                                               piece.data(), n) != 0;
+                                        }),
+                         candidates.end());
+    }
+    if (candidates.empty()) return false;
+    std::memcpy(image, candidates.front()->image.get(), length - 4);
+    sumMatches = candidates.front()->sumMatches;
+    return true;
 }
 
 void DescrambleCache::Prepare(std::vector<Bytes> storedPrograms) {

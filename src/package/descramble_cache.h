@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,18 @@ class DescrambleCache {
     // which must hold stored.size() - 4 bytes, or copies what Prepare made
     // of the same bytes.  True when the sum matches.
     bool Descramble(const Bytes& stored, uint8_t* image);
+
+    // Fills buffer with n stored bytes from offset (counted from the
+    // program's first stored byte); false on a read error.
+    using StoredReader = std::function<bool(std::size_t offset, uint8_t* buffer, std::size_t n)>;
+    // The same for stored bytes still in the file: they are read a piece at
+    // a time and compared with the kept programs of that length, so a load
+    // of a kept program reads no whole copy of it.  When one matches, its
+    // image goes to image and sumMatches says whether the sum matched.
+    // False when none matches or a read fails: image is then unchanged and
+    // the caller reads and descrambles the bytes itself.
+    bool CopyKept(std::size_t length, const StoredReader& read, uint8_t* image,
+                  bool& sumMatches) const;
 
     // Descrambles all of them ahead of the loads that will ask for them,
     // on several threads when there is enough work to share, and keeps the

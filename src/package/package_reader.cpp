@@ -11,6 +11,7 @@
 #include "package/factory_marker.h"
 #include "package/package_scrambler.h"
 #include "platform/file_access.h"
+#include "platform/large_buffer.h"
 #include "platform/resources.h"
 
 namespace isp {
@@ -129,7 +130,7 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
          ++k) {
         if (KindFromLinkLength(d) == ImageKind::None) continue;
         if ((read += d) > kMostPrepared) break;
-        Bytes stored(d, '\0');
+        Bytes stored = platform::ZeroedBytes(d);
         if (!source->ReadAt(position, reinterpret_cast<uint8_t*>(&stored[0]), d)) break;
         programs.push_back(std::move(stored));
     }
@@ -147,15 +148,18 @@ bool WalkAsksNothing(const PackageEnvironment& env) {
     constexpr std::size_t kMostPeeked = 4096;
     uint8_t prefix[kMostPeeked];
     uint8_t plain[kMostPeeked];
+    const uint32_t mask = config::Settings().lengthMask;
+    uint64_t position = source->Size();  // after the step: link k's first data byte
     for (uint32_t k = 1; k <= 0xFFFF; ++k) {
-        const LinkLocation link = FindLinkIn(*source, static_cast<uint16_t>(k));
-        if (link.status != LinkStatus::Found) return true;  // the walk ends here
-        const ImageKind kind = KindFromLinkLength(link.length);
+        uint32_t length = 0;
+        // The end of the chain or a broken link: the walk ends here.
+        if (StepBack(*source, mask, position, length) != ChainStep::Link) return true;
+        const ImageKind kind = KindFromLinkLength(length);
         if (kind == ImageKind::None) return true;  // a failed load ends the walk
         std::size_t offset = 0;
         if (!HeaderOffset(kind, offset) || offset + kHeaderSize > kMostPeeked) return false;
         const std::size_t n = offset + kHeaderSize;
-        if (!source->ReadAt(link.offset, prefix, n)) return true;  // fails to load
+        if (!source->ReadAt(position, prefix, n)) return true;  // fails to load
         DescrambleRegisters registers;
         DescrambleRange(registers, prefix, 0, n, plain);
         const VersionRecord header = ParseHeader(plain + offset);
@@ -173,7 +177,7 @@ Bytes StoredProgram(const PackageEnvironment& env, uint16_t k) {
     const LinkLocation link = FindLinkIn(*source, k);
     if (link.status != LinkStatus::Found || KindFromLinkLength(link.length) == ImageKind::None)
         return {};
-    Bytes stored(link.length, '\0');
+    Bytes stored = platform::ZeroedBytes(link.length);
     if (!source->ReadAt(link.offset, reinterpret_cast<uint8_t*>(&stored[0]), stored.size()))
         return {};
     return stored;
@@ -240,7 +244,8 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     s.ImageKind = ImageKind::None;
     s.ManualDevice = false;
     bool failed = false;
-    Bytes stored;  // the stored bytes of the program: scrambled data and sum
+    bool copied = false;  // the image came from the descrambled programs kept
+    Bytes stored;         // the stored bytes of the program: scrambled data and sum
     const bool fromResource = !resourceName.empty();
 
     if (fromResource) {
@@ -277,10 +282,19 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
             failed = true;
         } else {
             // An unrecognised length is never read.
+            bool sumMatches = false;
             if (s.ImageKind == ImageKind::None) {
                 failed = true;
+            } else if (s.descrambled.CopyKept(
+                           link.length,
+                           [&](std::size_t at, uint8_t* buffer, std::size_t n) {
+                               return source->ReadAt(link.offset + at, buffer, n);
+                           },
+                           s.ProgramImage.data(), sumMatches)) {
+                copied = true;
+                failed = !sumMatches;
             } else {
-                stored.resize(link.length);
+                stored = platform::ZeroedBytes(link.length);
                 failed = !source->ReadAt(link.offset, reinterpret_cast<uint8_t*>(&stored[0]),
                                          stored.size());
             }
@@ -288,7 +302,7 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     }
 
     // The kind bounds the length to at most the image size plus the sum.
-    if (!failed) failed = !s.descrambled.Descramble(stored, s.ProgramImage.data());
+    if (!failed && !copied) failed = !s.descrambled.Descramble(stored, s.ProgramImage.data());
     if (failed) {
         s.ProgramIndex = 0;
         s.Lver = kFileReadError;

@@ -11,6 +11,7 @@
 #include "package/descramble_cache.h"
 #include "package/image_kind.h"
 #include "package/program_identity.h"
+#include "platform/large_buffer.h"
 
 namespace isp {
 
@@ -19,7 +20,7 @@ class ListingInProgress;
 struct PackageState {
     // The loaded program.  Never cleared: a load overwrites only its own
     // length, so bytes beyond it keep what an earlier load left there.
-    std::vector<uint8_t> ProgramImage = std::vector<uint8_t>(kProgramImageSize, 0);
+    std::vector<uint8_t> ProgramImage = platform::ZeroedBuffer(kProgramImageSize);
     isp::ImageKind ImageKind = isp::ImageKind::None;
 
     uint16_t ProgramIndex = 0;  // 1-based program of the package; 0 = none

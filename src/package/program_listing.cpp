@@ -23,13 +23,16 @@ class QuietOperator : public Operator {
 
 }  // namespace
 
-ListingInProgress::ListingInProgress(const PackageEnvironment& env, DescrambleCache cache)
+ListingInProgress::ListingInProgress(const PackageEnvironment& env, DescrambleCache cache,
+                                     uint32_t firstProgram)
     : cache_(std::move(cache)) {
     // One worker: the other core stays free for the run that starts meanwhile.
     // One program at a time, so that calling the work off never waits for
     // a whole package to be read.
-    worker_ = std::thread([this, env] {
-        for (uint32_t k = 1; k <= 0xFFFF && !stop_.load(std::memory_order_relaxed); ++k) {
+    if (firstProgram > 0xFFFF) return;
+    worker_ = std::thread([this, env, firstProgram] {
+        for (uint32_t k = firstProgram; k <= 0xFFFF && !stop_.load(std::memory_order_relaxed);
+             ++k) {
             Bytes stored = StoredProgram(env, static_cast<uint16_t>(k));
             if (stored.empty()) break;  // the walk ends at this link too
             std::vector<Bytes> one;
@@ -56,14 +59,16 @@ LoadResult ReadFilesBehind(PackageState& state, const PackageEnvironment& env, O
     state.MultiProgram = false;
     state.ProgramIndex = 0;
     // Program 1 is needed at once: it is descrambled here, before the worker
-    // starts, and the worker skips it.
+    // starts, and the worker begins after it.  When it cannot be read the
+    // walk ends there and there is nothing to do behind the run.
     Bytes first = StoredProgram(env, 1);
+    const uint32_t next = first.empty() ? 0x10000 : 2;
     if (!first.empty()) {
         std::vector<Bytes> one;
         one.push_back(std::move(first));
         state.descrambled.Prepare(std::move(one));
     }
-    state.listing = std::make_shared<ListingInProgress>(env, state.descrambled);
+    state.listing = std::make_shared<ListingInProgress>(env, state.descrambled, next);
     return LoadResult::NoProgram;
 }
 

@@ -27,11 +27,13 @@
 
 namespace isp {
 
-// The programs being descrambled behind the run.  Destroying it calls the
-// work off and waits for it (well under a millisecond).
+// The programs being descrambled behind the run, from program firstProgram
+// to the end of the chain (none when firstProgram is past 65535).
+// Destroying it calls the work off and waits for it (well under a
+// millisecond).
 class ListingInProgress {
   public:
-    ListingInProgress(const PackageEnvironment& env, DescrambleCache cache);
+    ListingInProgress(const PackageEnvironment& env, DescrambleCache cache, uint32_t firstProgram);
     ~ListingInProgress();
     ListingInProgress(const ListingInProgress&) = delete;
     ListingInProgress& operator=(const ListingInProgress&) = delete;

@@ -93,6 +93,38 @@ TEST_F(PackageTest, ChangedDataOrSumByteFailsTheLoad) {
     }
 }
 
+// The walk keeps the programs it descrambled for the loads after it; a file
+// changed since then is read again, never mistaken for what was kept: a
+// damaged byte fails the load, another program of the same length loads as
+// itself, and the kept one loads again once it is back.
+TEST_F(PackageTest, AProgramChangedSinceTheWalkIsReadAgain) {
+    const Bytes kept = ProgramWithHeader(ImageKind::Kind512K, kHeader4, 1);
+    const Bytes other = ProgramWithHeader(ImageKind::Kind512K, kHeader4, 2);
+    WritePackage({kept});
+    ASSERT_EQ(ReadFiles(state, env, op), LoadResult::NoProgram);
+    Bytes damaged = BuildPackage({kept});
+    damaged[damaged.size() - 100] ^= 0x01;
+
+    struct Case {
+        const char* name;
+        Bytes package;
+        LoadResult result;
+        const Bytes* image;
+    } const cases[] = {
+        {"damaged", damaged, LoadResult::Failed, nullptr},
+        {"another program", BuildPackage({other}), LoadResult::Loaded, &other},
+        {"the kept one again", BuildPackage({kept}), LoadResult::Loaded, &kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteExecutable(c.package);
+        EXPECT_EQ(Load(1), c.result);
+        if (c.image != nullptr) {
+            EXPECT_EQ(Bytes(state.ProgramImage.begin(), state.ProgramImage.end()), *c.image);
+        }
+    }
+}
+
 TEST_F(PackageTest, EveryKindLoadsByItsLength) {
     const ImageKind kinds[] = {ImageKind::Kind32K,    ImageKind::Kind64K,  ImageKind::Kind28K,
                                ImageKind::Kind56K,    ImageKind::Kind120K, ImageKind::Kind25408,

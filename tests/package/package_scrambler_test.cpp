@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "config/settings.h"
@@ -124,6 +125,57 @@ TEST(DescrambleCache, PiecesAndCalledOffWork) {
     std::vector<uint8_t> got(n);
     EXPECT_TRUE(cache.Descramble(stored, got.data()));
     EXPECT_EQ(got, whole);
+}
+
+// A kept program is found from bytes read a piece at a time: among kept
+// programs of the same length that differ only in their last piece the
+// right one is taken, a damaged one still reports its sum, and bytes that
+// were not kept, or a read that fails, leave the image alone.
+TEST(DescrambleCache, CopiesAKeptProgramFromBytesReadInPieces) {
+    const Bytes a = ScrambleProgram(FillerImage(ImageKind::Kind512K, 1));
+    Bytes b = a;
+    b[b.size() - 10] ^= 1;  // same length, differs in its last piece (and its sum)
+    const Bytes c = ScrambleProgram(FillerImage(ImageKind::Kind512K, 3));
+    Bytes lastPieceOfC = c;
+    lastPieceOfC[c.size() - 10] ^= 2;
+    DescrambleCache cache;
+    cache.Prepare({a, b, c});
+
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        bool failAtEnd;  // the read of the last piece fails
+        bool found, sum;
+    } const cases[] = {
+        {"first of two alike", a, false, true, true},
+        {"second of two alike, damaged", b, false, true, false},
+        {"another program", c, false, true, true},
+        {"not kept: differs only at the end", lastPieceOfC, false, false, false},
+        {"read error", a, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t n = k.file.size() - 4;
+        std::vector<uint8_t> expected(n), got(n, 0xEE);
+        DescrambleProgram(reinterpret_cast<const uint8_t*>(k.file.data()), k.file.size(),
+                          expected.data());
+        bool sum = !k.sum;
+        const bool found = cache.CopyKept(
+            k.file.size(),
+            [&](std::size_t at, uint8_t* buffer, std::size_t count) {
+                if (k.failAtEnd && at + count == k.file.size()) return false;
+                std::memcpy(buffer, k.file.data() + at, count);
+                return true;
+            },
+            got.data(), sum);
+        EXPECT_EQ(found, k.found);
+        if (k.found) {
+            EXPECT_EQ(sum, k.sum);
+            EXPECT_EQ(got, expected);
+        } else {
+            EXPECT_EQ(got, std::vector<uint8_t>(n, 0xEE));
+        }
+    }
 }
 
 }  // namespace
