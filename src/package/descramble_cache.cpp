@@ -76,9 +76,10 @@ bool DescrambleCache::Descramble(const Bytes& stored, uint8_t* image) {
 
 bool DescrambleCache::CopyKept(std::size_t length, const StoredReader& read, uint8_t* image,
                                bool& sumMatches) const {
+    if (length < 4) return false;
     std::vector<const Entry*> candidates;
     for (const auto& e : entries_)
-        if (e->stored.size() == length && length >= 4) candidates.push_back(e.get());
+        if (e->stored.size() == length) candidates.push_back(e.get());
     if (candidates.empty()) return false;
     std::vector<uint8_t> piece(std::min(length, kPiece));
     for (std::size_t from = 0; from < length && !candidates.empty(); from += piece.size()) {

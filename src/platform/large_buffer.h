@@ -1,7 +1,7 @@
 // Buffers of program size (up to 512 KiB) whose pages are mapped in with one
 // system call instead of one page fault each.  A start-up fills a few of
 // them before the port is opened; on a virtual machine a page fault costs
-// several microseconds, so 128 faults per buffer are most of that start-up.
+// several microseconds, and 128 faults a buffer are a large part of it.
 #pragma once
 
 #include <cstddef>

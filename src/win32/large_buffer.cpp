@@ -2,8 +2,9 @@
 
 namespace isp::platform {
 
-// Windows maps a committed page in at its first touch and has no call that
-// maps in private memory ahead of it: the pages come as they are written.
+// On Windows the pages come as they are first written: the cost of a page
+// fault was measured on Linux only, and VirtualLock, which would map them
+// in ahead, also pins them.
 void MapInPages(void*, std::size_t) {}
 
 }  // namespace isp::platform
