@@ -92,6 +92,10 @@ void PortDir::Link(const std::string& name, const std::string& target) {
     entries_.push_back(name);
 }
 
+void PortDir::Remove(const std::string& name) {
+    ::unlink((path_ + "/" + name).c_str());
+}
+
 void PortDir::File(const std::string& name) {
     std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
     if (!f) throw std::runtime_error("cannot make " + name);

@@ -46,6 +46,8 @@ class PortDir {
     const std::string& path() const { return path_; }
     void Link(const std::string& name, const std::string& target);
     void File(const std::string& name);
+    // Takes the entry away, as an unplugged adapter's node goes.
+    void Remove(const std::string& name);
 
   private:
     std::string path_;

@@ -363,7 +363,11 @@ TEST_F(SerialPortTest, DeviceThatGoesAwayClosesThePort) {
     const double cpuStart = test::CpuMs();
     port->RSclear(30);
     EXPECT_LT(test::CpuMs() - cpuStart, 20.0);
-    EXPECT_FALSE(port->RSinit(1, 'N'));  // the device is gone for good
+    // The device stays away.  A closed pseudo-terminal's number is free for
+    // the next one opened (tests run in parallel), so its name is taken away
+    // as an unplugged adapter's node is.
+    dir.Remove("COM1");
+    EXPECT_FALSE(port->RSinit(1, 'N'));
 }
 
 // A port that goes away is reported once in the log, naming the port, and
