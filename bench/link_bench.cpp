@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "bench_clock.h"
-#include "isp/isp_link.h"
 #include "platform/console_operator.h"
+#include "protocol/isp_link.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -37,10 +37,10 @@ using isp::bench::Seconds;
 class PtyLine : public isp::SerialLine {
   public:
     explicit PtyLine(int fd) : fd_(fd) {}
-    bool RSinit(uint16_t, char) override { return true; }
-    void RSdone() override {}
-    bool RSread(uint8_t& byte) override { return ::read(fd_, &byte, 1) == 1; }
-    void RSwrite(const isp::Bytes& data) override {
+    bool Open(uint16_t, char) override { return true; }
+    void Close() override {}
+    bool ReadByte(uint8_t& byte) override { return ::read(fd_, &byte, 1) == 1; }
+    void Write(const isp::Bytes& data) override {
         lastWrite = data;
         std::size_t done = 0;
         while (done < data.size()) {
@@ -48,17 +48,17 @@ class PtyLine : public isp::SerialLine {
             if (n > 0) done += static_cast<std::size_t>(n);
         }
     }
-    void RSadd(const isp::Bytes& data) override { pending_ += data; }
-    void RSflush() override {
-        RSwrite(pending_);
+    void Queue(const isp::Bytes& data) override { pending_ += data; }
+    void Flush() override {
+        Write(pending_);
         pending_.clear();
     }
-    void RSclear(uint16_t) override {}
-    bool RSgetCTS() override { return false; }
-    void RSsetDTR() override {}
-    void RSclrDTR() override {}
-    void RSsetRTS() override {}
-    void RSclrRTS() override {}
+    void Drain(uint16_t) override {}
+    bool Cts() override { return false; }
+    void SetDtr() override {}
+    void ClearDtr() override {}
+    void SetRts() override {}
+    void ClearRts() override {}
     std::string ChosenPort() const override { return "pty"; }
     void SetChosenPort(const std::string&) override {}
     int WaitHandle() const override { return fd_; }
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     env.lockDir.clear();
     isp::serial::SerialPort port(op, env);
     port.SetChosenPort("ttyBENCH");
-    if (folder.path.empty() || !port.RSinit(1, 'N')) {
+    if (folder.path.empty() || !port.Open(1, 'N')) {
         std::fprintf(stderr, "the serial port does not open its pty\n");
         stop = stopPort = true;
         peer.join();
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     // for ever and would spin into the CPU figure below.
     stopPort = true;
     portPeer.join();
-    port.RSdone();
+    port.Close();
 
     // The silent line: AwaitByte waits, one standard budget after the other.
     silent = true;

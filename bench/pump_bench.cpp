@@ -20,11 +20,11 @@
 #include <random>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/window_operator.h"
 #include "bench_clock.h"
 #include "package/package_state.h"
+#include "qt_app/main_window.h"
+#include "qt_app/window_operator.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
 
     isp::ShellState state;
     isp::PackageState package;
-    isp::TispFORM window(state, package);
+    isp::MainWindow window(state, package);
     isp::WindowOperator op(state, window, nullptr);
-    window.Info1->KwInit();
+    window.statusLog->Reset();
     window.show();
-    op.KwAdd("Waiting for the device");
+    op.AddLine("Waiting for the device");
     for (int i = 0; i < 20; ++i) op.ProcessMessages(-1);  // let the window settle
 
     // The silent line: the pump waits, pass after pass, as AwaitByte does.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "serial/serial_line.h"
+#include "platform/serial_line.h"
 
 namespace isp::fuzz {
 
@@ -12,21 +12,21 @@ class CaptureLine : public SerialLine {
   public:
     Bytes written;
 
-    bool RSinit(uint16_t, char) override { return true; }
-    void RSdone() override {}
-    bool RSread(uint8_t&) override { return false; }
-    void RSwrite(const Bytes& data) override { written += data; }
-    void RSadd(const Bytes& data) override { added_ += data; }
-    void RSflush() override {
+    bool Open(uint16_t, char) override { return true; }
+    void Close() override {}
+    bool ReadByte(uint8_t&) override { return false; }
+    void Write(const Bytes& data) override { written += data; }
+    void Queue(const Bytes& data) override { added_ += data; }
+    void Flush() override {
         written += added_;
         added_.clear();
     }
-    void RSclear(uint16_t) override {}
-    bool RSgetCTS() override { return false; }
-    void RSsetDTR() override {}
-    void RSclrDTR() override {}
-    void RSsetRTS() override {}
-    void RSclrRTS() override {}
+    void Drain(uint16_t) override {}
+    bool Cts() override { return false; }
+    void SetDtr() override {}
+    void ClearDtr() override {}
+    void SetRts() override {}
+    void ClearRts() override {}
     std::string ChosenPort() const override { return "COM1"; }
     void SetChosenPort(const std::string&) override {}
     int WaitHandle() const override { return -1; }

@@ -10,10 +10,10 @@ namespace isp::fuzz {
 class FuzzOperator : public Operator {
   public:
     explicit FuzzOperator(uint8_t answer) : answer_(answer) {}
-    void KwClear() override {}
-    void KwAdd(const std::string&) override {}
-    void KwStatus(const std::string&, int) override {}
-    void KwProgress(int32_t, int32_t, int32_t) override {}
+    void ClearLog() override {}
+    void AddLine(const std::string&) override {}
+    void SetStatus(const std::string&, int) override {}
+    void ShowProgress(int32_t, int32_t, int32_t) override {}
     bool AskOperator(const std::string&, bool) override { return false; }
     ChoiceAnswer Choose(const ChoiceRequest&) override {
         // At most a few showings: OK without selection asks again.

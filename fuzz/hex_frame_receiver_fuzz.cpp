@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "isp/hex_frame.h"
+#include "protocol/hex_frame.h"
 
 using namespace isp;
 

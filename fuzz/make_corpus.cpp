@@ -16,10 +16,10 @@
 #include "capture_line.h"
 #include "device_profile.h"
 #include "hex_frame_codec.h"
-#include "isp/block_address.h"
-#include "isp/command_table.h"
-#include "isp/hex_frame.h"
-#include "isp/isp_link.h"
+#include "protocol/block_address.h"
+#include "protocol/command_table.h"
+#include "protocol/hex_frame.h"
+#include "protocol/isp_link.h"
 #include "run_harness.h"
 
 using namespace isp;
@@ -197,26 +197,26 @@ class SimLine : public fuzz::CountedLine, public sim::BootHost {
         loader_.Reset(greeted);
     }
 
-    bool RSinit(uint16_t, char) override { return true; }
-    void RSdone() override {}
-    bool RSread(uint8_t& byte) override {
+    bool Open(uint16_t, char) override { return true; }
+    void Close() override {}
+    bool ReadByte(uint8_t& byte) override {
         if (readAt_ == pending_.size()) return false;
         byte = static_cast<uint8_t>(pending_[readAt_++]);
         ++bytesRead_;
         return true;
     }
-    void RSwrite(const Bytes& data) override { Exchange(data); }
-    void RSadd(const Bytes& data) override { added_ += data; }
-    void RSflush() override {
+    void Write(const Bytes& data) override { Exchange(data); }
+    void Queue(const Bytes& data) override { added_ += data; }
+    void Flush() override {
         if (!added_.empty()) Exchange(added_);
         added_.clear();
     }
-    void RSclear(uint16_t) override { readAt_ = pending_.size(); }
-    bool RSgetCTS() override { return false; }
-    void RSsetDTR() override {}
-    void RSclrDTR() override {}
-    void RSsetRTS() override {}
-    void RSclrRTS() override {}
+    void Drain(uint16_t) override { readAt_ = pending_.size(); }
+    bool Cts() override { return false; }
+    void SetDtr() override {}
+    void ClearDtr() override {}
+    void SetRts() override {}
+    void ClearRts() override {}
     std::string ChosenPort() const override { return "COM1"; }
     void SetChosenPort(const std::string&) override {}
     int WaitHandle() const override { return -1; }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageState& state = fuzz::ReusedLoadState();
     const LoadResult end = ReadFiles(state, env, op);
     if (state.ProgramIndex != 0) std::abort();
-    if (end == LoadResult::Failed && state.Lver != kFileReadError) std::abort();
+    if (end == LoadResult::Failed && state.programLabel != kFileReadError) std::abort();
 
     // A load of a program that the walk did not reach.
     state.ProgramIndex = static_cast<uint16_t>(state.ProgramList.size() + 2);

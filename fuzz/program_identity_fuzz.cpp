@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.ProgramIndex = 1;
     const LoadResult r = OpenFile(state, env, op, "", 0);
     if (r == LoadResult::Failed || r == LoadResult::NoProgram) std::abort();
-    if (r == LoadResult::Loaded && state.Lver.empty()) std::abort();
+    if (r == LoadResult::Loaded && state.programLabel.empty()) std::abort();
     // The loaded program holds the input where it was put.
     if (std::memcmp(state.ProgramImage.data() + package.Offset(), data + 2, placed) != 0)
         std::abort();

@@ -166,30 +166,30 @@ class ReplyLine : public CountedLine {
 
     ReplyLine(const uint8_t* data, std::size_t size) : input_(data), end_(data + size) {}
 
-    bool RSinit(uint16_t, char) override { return open_ = true; }
-    void RSdone() override { open_ = false; }
+    bool Open(uint16_t, char) override { return open_ = true; }
+    void Close() override { open_ = false; }
     // The link polls the line 65,536 times after every failed command, and
     // most inputs end in one: this poll is kept to one comparison, without
     // coverage or UBSan checks (it has no branch worth guiding on).
-    __attribute__((no_sanitize("coverage", "undefined"))) bool RSread(uint8_t& byte) override {
+    __attribute__((no_sanitize("coverage", "undefined"))) bool ReadByte(uint8_t& byte) override {
         if (next_ == last_) return false;
         byte = *next_++;
         ++bytesRead_;
         return true;
     }
-    void RSwrite(const Bytes&) override { Answer(); }
-    void RSadd(const Bytes&) override { added_ = true; }
-    void RSflush() override {
+    void Write(const Bytes&) override { Answer(); }
+    void Queue(const Bytes&) override { added_ = true; }
+    void Flush() override {
         if (added_) Answer();
         added_ = false;
     }
-    void RSclear(uint16_t) override { next_ = last_; }
+    void Drain(uint16_t) override { next_ = last_; }
     bool Silent() const override { return next_ == last_; }
-    bool RSgetCTS() override { return false; }
-    void RSsetDTR() override {}
-    void RSclrDTR() override {}
-    void RSsetRTS() override {}
-    void RSclrRTS() override {}
+    bool Cts() override { return false; }
+    void SetDtr() override {}
+    void ClearDtr() override {}
+    void SetRts() override {}
+    void ClearRts() override {}
     std::string ChosenPort() const override { return port_; }
     void SetChosenPort(const std::string& name) override { port_ = name; }
     int WaitHandle() const override { return -1; }

@@ -25,9 +25,9 @@
 #include "device_profile.h"
 #include "fuzz_operator.h"
 #include "hex_frame_codec.h"
-#include "isp/command_table.h"
-#include "isp/hex_frame.h"
-#include "isp/isp_link.h"
+#include "protocol/command_table.h"
+#include "protocol/hex_frame.h"
+#include "protocol/isp_link.h"
 
 using namespace isp;
 

@@ -7,7 +7,7 @@ namespace isp {
 
 ChoiceRequest DeviceChoiceRequest() {
     ChoiceRequest request;
-    request.dialog = ChoiceDialog::Choice;
+    request.dialog = ChoiceDialogKind::Choice;
     request.caption = "Choose device";
     request.info = "Unknown program in file. Please choose device to continue.";
     for (const DeviceRow& row : DeviceTable()) request.entries.push_back({row.name, row.code});

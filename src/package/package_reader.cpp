@@ -250,7 +250,7 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
 
     if (fromResource) {
         s.DeviceCode = 0;
-        s.Lver.clear();
+        s.programLabel.clear();
         s.LoadedPath.clear();
         s.CardAddress = 255;
         const uint32_t L = length > 0 ? static_cast<uint32_t>(length) : 0;
@@ -275,8 +275,8 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
         }
         s.DeviceCode = 0;
         s.ImageDeviceCode = 0;
-        s.Lver.clear();
-        op.KwClear();
+        s.programLabel.clear();
+        op.ClearLog();
         s.ImageKind = KindFromLinkLength(link.length);
         if (link.status != LinkStatus::Found) {
             failed = true;
@@ -305,14 +305,14 @@ LoadResult OpenFile(PackageState& s, const PackageEnvironment& env, Operator& op
     if (!failed && !copied) failed = !s.descrambled.Descramble(stored, s.ProgramImage.data());
     if (failed) {
         s.ProgramIndex = 0;
-        s.Lver = kFileReadError;
+        s.programLabel = kFileReadError;
         return LoadResult::Failed;
     }
 
     const std::string versionPart = IdentifyLoadedProgram(s);
     if (!SettleDevice(s, env, op)) return LoadResult::Cancelled;
     s.ProgramInfo = WithoutTrailingBlanks(ProgramInfoFor(s, versionPart));
-    s.Lver = s.ProgramInfo;
+    s.programLabel = s.ProgramInfo;
     if (!fromResource)
         s.LoadedPath = env.packageBytes ? Cut255(env.executablePath) : FullPath(env.executablePath);
     return LoadResult::Loaded;
@@ -335,7 +335,7 @@ LoadResult ReadFiles(PackageState& s, const PackageEnvironment& env, Operator& o
         if (s.ProgramIndex != 0) {
             char number[8];
             std::snprintf(number, sizeof number, "%2u", static_cast<unsigned>(s.ProgramIndex));
-            std::string line = std::string(number) + ": " + s.Lver;
+            std::string line = std::string(number) + ": " + s.programLabel;
             if (IsW78E365Variant(s.ImageDeviceCode)) line += " (W78E365)";
             const std::size_t crlf = line.find("\r\n");
             if (crlf != std::string::npos) line.erase(crlf, 2);

@@ -12,7 +12,7 @@
 //   PackageEnvironment env = PackageEnvironment::ForProcess(argc, argv);
 //   ReadFiles(state, env, op);            // state.ProgramList, state.MultiProgram
 //   state.ProgramIndex = 1;
-//   OpenFile(state, env, op, "", 0);      // loads program 1; label text in state.Lver
+//   OpenFile(state, env, op, "", 0);      // loads program 1; label text in state.programLabel
 //   OpenFile(state, env, op, "CELLIOS", 32772);   // the module update resource
 //
 // A package already in memory (a fuzz target, a tool that holds the file)

@@ -30,8 +30,8 @@ struct PackageState {
     VersionRecord ProgramVersion;  // identity of the loaded program
     uint8_t File24MHz = 0;         // 1 = the loaded legacy program is a 24 MHz build
 
-    std::string ProgramInfo;  // device line, CR LF, version part
-    std::string Lver;         // the text of the main window's program label
+    std::string ProgramInfo;   // device line, CR LF, version part
+    std::string programLabel;  // the text of the main window's program label
 
     std::vector<std::string> ProgramList;  // one line per program of the package
     bool MultiProgram = false;             // the list holds more than one line

@@ -8,23 +8,23 @@ namespace isp {
 
 ConsoleOperator::ConsoleOperator(std::ostream& out) : out_(out) {}
 
-void ConsoleOperator::KwClear() {
+void ConsoleOperator::ClearLog() {
     line_.clear();
     lastPercent_ = -100;
 }
 
-void ConsoleOperator::KwAdd(const std::string& text) {
+void ConsoleOperator::AddLine(const std::string& text) {
     line_ = text;
     lastPercent_ = -100;
     out_ << text << '\n' << std::flush;
 }
 
-void ConsoleOperator::KwStatus(const std::string& text, int) {
+void ConsoleOperator::SetStatus(const std::string& text, int) {
     out_ << line_ << (line_.empty() ? "" : ": ") << text << '\n' << std::flush;
 }
 
 // Progress is shown in steps of ten percent: a console is no progress bar.
-void ConsoleOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+void ConsoleOperator::ShowProgress(int32_t position, int32_t total, int32_t minimumStep) {
     int64_t p = total != 0 ? int64_t{position} * 100 / total : position;
     if (p < 0) p = 0;
     if (p > 100) p = 100;

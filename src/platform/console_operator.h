@@ -18,10 +18,10 @@ class ConsoleOperator : public MachineOperator {
 
     explicit ConsoleOperator(std::ostream& out);
 
-    void KwClear() override;
-    void KwAdd(const std::string& text) override;
-    void KwStatus(const std::string& text, int width) override;
-    void KwProgress(int32_t position, int32_t total, int32_t minimumStep) override;
+    void ClearLog() override;
+    void AddLine(const std::string& text) override;
+    void SetStatus(const std::string& text, int width) override;
+    void ShowProgress(int32_t position, int32_t total, int32_t minimumStep) override;
 
     // Shows the text; an information box returns false, a question counts as No.
     bool AskOperator(const std::string& text, bool informationOnly) override;

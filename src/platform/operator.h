@@ -16,14 +16,14 @@ struct ChoiceEntry {
     int number = 0;
 };
 
-enum class ChoiceDialog {
+enum class ChoiceDialogKind {
     Choice,       // the device / program choice dialog (sorted list)
     CardAddress,  // the card address dialog (list kept in the given order)
 };
 
 // One showing of a modal choice dialog, filled by the caller.
 struct ChoiceRequest {
-    ChoiceDialog dialog = ChoiceDialog::Choice;
+    ChoiceDialogKind dialog = ChoiceDialogKind::Choice;
     std::string caption;
     std::string info;                  // explanation text; unused by the card address dialog
     std::vector<ChoiceEntry> entries;  // in the order added
@@ -50,10 +50,10 @@ class Operator {
     virtual ~Operator() = default;
 
     // Status log of the main window.
-    virtual void KwClear() = 0;
-    virtual void KwAdd(const std::string& text) = 0;
-    virtual void KwStatus(const std::string& text, int width) = 0;
-    virtual void KwProgress(int32_t position, int32_t total, int32_t minimumStep) = 0;
+    virtual void ClearLog() = 0;
+    virtual void AddLine(const std::string& text) = 0;
+    virtual void SetStatus(const std::string& text, int width) = 0;
+    virtual void ShowProgress(int32_t position, int32_t total, int32_t minimumStep) = 0;
 
     // Message box: information only (OK, returns false) or a Yes/No question
     // (returns true exactly for Yes).

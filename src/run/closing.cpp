@@ -1,7 +1,7 @@
 // The end of every run that got through the version check: the device is
 // restarted, a written and verified program is reported, the GSM modules may
 // get their default settings back, and the final result is set.
-#include "isp/command_table.h"
+#include "protocol/command_table.h"
 #include "run/device_families.h"
 #include "run/run_steps.h"
 
@@ -36,7 +36,7 @@ bool RestoreDefaultSettings(RunContext& rc) {
     static const uint16_t kDivisors[3] = {6, 12, 24};  // 19,200, 9,600, 4,800 bit/s
     bool found = false;
     for (int n = 0; n <= 8 && !found && !rc.Aborted(); ++n) {
-        rc.line.RSinit(kDivisors[n % 3], 'N');
+        rc.line.Open(kDivisors[n % 3], 'N');
         rc.Settle(100);
         rc.link.SendPacket(Bytes("$029D\r\n"));
         rc.Settle(0);
@@ -55,7 +55,7 @@ bool RestoreDefaultSettings(RunContext& rc) {
             restored = confirmed(CollectDollarReply(rc, 12000, confirmed));
         }
     }
-    rc.line.RSdone();
+    rc.line.Close();
     return restored;
 }
 
@@ -83,7 +83,7 @@ StepEnd ClosingSteps(RunContext& rc) {
             return StepEnd::StartOver;
         }
         rc.Add("");
-        rc.op.KwStatus("program successfully updated", 0);
+        rc.op.SetStatus("program successfully updated", 0);
 
         // Versions x.09 and later of the GSM programs know the default restore.
         const Bytes& text = rc.package.ProgramVersion.text;
@@ -96,7 +96,7 @@ StepEnd ClosingSteps(RunContext& rc) {
             }
             if (rc.session.RestoreDefaults) {
                 rc.Add("Restoring default settings");
-                rc.op.KwStatus(RestoreDefaultSettings(rc) ? "ok" : "error", 0);
+                rc.op.SetStatus(RestoreDefaultSettings(rc) ? "ok" : "error", 0);
                 rc.Flags().WaitBudget = 1000;
                 while (rc.Flags().WaitBudget >= 750 && !rc.Aborted()) rc.link.PumpWait(750);
             }

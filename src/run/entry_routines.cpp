@@ -95,14 +95,14 @@ void WakeAlternating(RunContext& rc, const Bytes& code) {
     bool prompted = false;
     do {
         if (restart) {
-            rc.line.RSinit(kDivisor19200, 'N');
+            rc.line.Open(kDivisor19200, 'N');
         } else {
             if (attempt == 0 || attempt == 2) {
                 rc.run.SpeedWord = 0x9832;
-                rc.line.RSinit(kDivisor19200, 'N');
+                rc.line.Open(kDivisor19200, 'N');
             } else if (attempt == 1 || attempt == 3) {
                 rc.run.SpeedWord = 0x3066;
-                rc.line.RSinit(kDivisor9600, 'N');
+                rc.line.Open(kDivisor9600, 'N');
             }  // the last two tries stay where the fourth left the line
             rc.Settle(kSettleMs);
             rc.link.SendPacket(kLeadIn + code + LowByteFirst(rc.run.SpeedWord));
@@ -133,7 +133,7 @@ void WakeBusCard(RunContext& rc, const BusCardParams& p) {
     if (!restart) {
         bool ownNext = false, ownSent = false;
         const bool hasSubstitute = !p.substituteCommand.empty();
-        rc.line.RSinit(kDivisor4800, 'E');
+        rc.line.Open(kDivisor4800, 'E');
         rc.Settle(kSettleMs);
 
         bool freshTry = true, sent = false, answered = false;
@@ -173,7 +173,7 @@ void WakeBusCard(RunContext& rc, const BusCardParams& p) {
         if (!answered) return;  // the bus stays open; the handshake finds no boot loader
         rc.run.ActiveCardAddress = a;
     }
-    rc.line.RSinit(restart ? p.restartDivisor : p.bootDivisor, 'N');
+    rc.line.Open(restart ? p.restartDivisor : p.bootDivisor, 'N');
     rc.Settle(0);
     // After a restart the wait is for the person at the card: no limit when
     // interactive, the longest operator wait when unattended.
@@ -184,7 +184,7 @@ void WakeBusCard(RunContext& rc, const BusCardParams& p) {
 
 void WakeSpeedList(RunContext& rc, const Bytes& code, const SpeedListParams& p) {
     if (rc.run.RestartMode) {
-        rc.line.RSinit(p.restartDivisor, 'N');
+        rc.line.Open(p.restartDivisor, 'N');
         // Waits for the person restarting the device: no limit when
         // interactive, bounded when unattended (the budget raises AbortFlag).
         AwaitPrompt(rc, rc.UnlimitedBudget());
@@ -192,7 +192,7 @@ void WakeSpeedList(RunContext& rc, const Bytes& code, const SpeedListParams& p) 
     }
     bool prompted = false;
     for (std::size_t k = 0; k < p.divisors.size() && !prompted && !rc.Aborted(); ++k) {
-        rc.line.RSinit(p.divisors[k], 'N');
+        rc.line.Open(p.divisors[k], 'N');
         rc.Settle(kSettleMs);
         rc.run.SpeedWord = p.speedWords[k];
         rc.link.SendPacket(kLeadIn + code + HighByteFirst(rc.run.SpeedWord));
@@ -208,9 +208,9 @@ void WakeSpeedList(RunContext& rc, const Bytes& code, const SpeedListParams& p) 
 
 void WakeKeyExchange(RunContext& rc, const KeyExchangeParams& p) {
     if (p.skipExchange) {
-        rc.line.RSinit(p.skipDivisor, 'N');
+        rc.line.Open(p.skipDivisor, 'N');
     } else {
-        rc.line.RSinit(p.exchangeDivisor, 'N');
+        rc.line.Open(p.exchangeDivisor, 'N');
         rc.Settle(kSettleMs);
 
         // The prompt of eight: only the last eight characters count.  A wait
@@ -257,11 +257,11 @@ void WakeOnce(RunContext& rc, const Bytes& code) {
     const bool restart = rc.run.RestartMode;
     if (!restart) {
         rc.run.SpeedWord = 0xFFF3;
-        rc.line.RSinit(kDivisor57600, 'N');
+        rc.line.Open(kDivisor57600, 'N');
         rc.Settle(kSettleMs);
         rc.link.SendPacket(kLeadIn + code + LowByteFirst(rc.run.SpeedWord));
     }
-    rc.line.RSinit(restart ? kDivisor19200 : kDivisor57600, 'N');
+    rc.line.Open(restart ? kDivisor19200 : kDivisor57600, 'N');
     rc.Settle(0);
     // A restart waits for the person at the device: bounded when unattended.
     AwaitPrompt(rc, restart ? rc.UnlimitedBudget() : kPromptBudgetMs);

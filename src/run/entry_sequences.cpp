@@ -21,7 +21,7 @@ uint32_t Budget(const RunContext& rc, uint32_t tableBudget) {
 }
 
 void OpenAndSettle(RunContext& rc, uint16_t divisor) {
-    rc.line.RSinit(divisor, 'N');
+    rc.line.Open(divisor, 'N');
     rc.Settle(kSettleMs);
 }
 
@@ -75,13 +75,13 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes&, const InBootLoader& cell) {
     // Nothing wakes this device: its boot loader already listens.  The port
     // may be closed (only an unattended run's port check opens it) or left at
     // another speed by an earlier run, and the greeting needs it open here.
-    if (rc.line.BaudRate() != 115200u / cell.divisor) rc.line.RSinit(cell.divisor, 'N');
+    if (rc.line.BaudRate() != 115200u / cell.divisor) rc.line.Open(cell.divisor, 'N');
     return StepEnd::Next;
 }
 
 StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const PlainEntry& cell) {
     if (cell.speedWord) rc.run.SpeedWord = *cell.speedWord;
-    rc.line.RSinit(cell.divisor, 'N');
+    rc.line.Open(cell.divisor, 'N');
     if (cell.settle) rc.Settle(kSettleMs);
     switch (cell.send) {
         case SendForm::Nothing:
@@ -97,7 +97,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const PlainEntry& cell) 
             break;
     }
     // The device answers at the second speed where there is one.
-    if (cell.answerDivisor != 0) rc.line.RSinit(cell.answerDivisor, 'N');
+    if (cell.answerDivisor != 0) rc.line.Open(cell.answerDivisor, 'N');
     if (cell.drain) rc.Settle(0);
     AwaitPrompt(rc, Budget(rc, cell.prompt));
     return StepEnd::Next;
@@ -107,13 +107,13 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const SpeedStepping& cel
     for (uint16_t d = cell.firstDivisor;; d = static_cast<uint16_t>(2 * d)) {
         if (d > cell.lastDivisor) return StepEnd::EndRun;  // not even the slowest speed answered
         if (d != cell.firstDivisor) {
-            rc.line.RSdone();
+            rc.line.Close();
             if (rc.Aborted()) return StepEnd::Next;
         }
         rc.run.SpeedWord = cell.speedWord;
         OpenAndSettle(rc, d);
         rc.link.SendPacket(code + LowByteFirst(rc.run.SpeedWord));
-        rc.line.RSinit(cell.answerDivisor, 'N');
+        rc.line.Open(cell.answerDivisor, 'N');
         rc.Settle(0);
         rc.Flags().WaitBudget = kPromptBudgetMs;
         uint8_t b = 0;
@@ -195,7 +195,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const ThreeCodes& cell) 
             OpenAndSettle(rc, cell.divisor);
             rc.link.SendPacket(kLeadIn + cell.third + LowByteFirst(rc.run.SpeedWord));
         } else {
-            rc.line.RSinit(cell.restartDivisor, 'N');
+            rc.line.Open(cell.restartDivisor, 'N');
         }
         rc.Settle(0);
         // After a restart the wait is for the person at the keypad: no limit
@@ -252,7 +252,7 @@ StepEnd RunEntryCell(RunContext& rc, const Bytes& code, const CodeBurst& cell) {
 
 StepEnd RunEntryCell(RunContext& rc, const Bytes&, const GreetingAnswer& cell) {
     const Bytes& word = cell.values.greetingWord;
-    rc.line.RSinit(cell.divisor, 'N');
+    rc.line.Open(cell.divisor, 'N');
     rc.Settle(kSettleMs);
     // The greeting comes when the person at the panel runs its service
     // function: no limit when interactive, bounded when unattended (the

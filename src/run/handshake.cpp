@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "config/settings.h"
-#include "isp/command_table.h"
-#include "isp/hex_text.h"
+#include "protocol/command_table.h"
+#include "protocol/hex_text.h"
 #include "run/device_families.h"
 #include "run/run_steps.h"
 
@@ -62,7 +62,7 @@ StepEnd FixedSpeedChange(RunContext& rc) {
     rc.Add(text);
     rc.link.ExecCommand(command);
     if (rc.Aborted()) return StepEnd::EndRun;
-    rc.line.RSinit(divisor, 'N');
+    rc.line.Open(divisor, 'N');
     rc.Settle(0);
     rc.Status("ok");
     return StepEnd::Next;
@@ -245,7 +245,7 @@ StepEnd RaiseSpeed(RunContext& rc) {
     for (int tries = 0; b != '+' && tries <= 3; ++tries) {
         // From the third attempt on the device may already listen at the
         // new speed (its "+" was lost).
-        if (tries == 2) rc.line.RSinit(target.divisor, 'N');
+        if (tries == 2) rc.line.Open(target.divisor, 'N');
         // A lost request leaves the boot loader's key behind the tool's:
         // resynchronise before every repeat.
         if (tries > 0) {
@@ -262,7 +262,7 @@ StepEnd RaiseSpeed(RunContext& rc) {
         if (rc.Aborted()) return StepEnd::EndRun;
     }
     if (b != '+') return StepEnd::EndRun;
-    rc.line.RSinit(target.divisor, 'N');
+    rc.line.Open(target.divisor, 'N');
     rc.Status("ok");
     return StepEnd::Next;
 }

@@ -3,9 +3,9 @@
 // starts the phase over from the erase, a bounded number of times.
 #include "run/program_phase.h"
 
-#include "isp/block_address.h"
-#include "isp/command_table.h"
-#include "isp/memory_compare.h"
+#include "protocol/block_address.h"
+#include "protocol/command_table.h"
+#include "protocol/memory_compare.h"
 #include "run/run_steps.h"
 
 namespace isp {
@@ -154,7 +154,7 @@ Outcome BlankCheck(RunContext& rc) {
             rc.link.WaitQuiet();
             return rc.Aborted() ? Outcome::EndRun : Outcome::Again;
         }
-        rc.op.KwProgress(static_cast<int32_t>(progress), kBlankCheckTotal, 1);
+        rc.op.ShowProgress(static_cast<int32_t>(progress), kBlankCheckTotal, 1);
     } while (progress != 0);
     rc.Status("ok");
     return Outcome::Done;
@@ -179,7 +179,7 @@ Outcome WriteBlocks(RunContext& rc) {
             if (!Exec(rc, command)) return Outcome::EndRun;
             ++rc.report.blocksWritten;
         }
-        rc.op.KwProgress(static_cast<int32_t>(i), static_cast<int32_t>(blocks.count - 1), 1);
+        rc.op.ShowProgress(static_cast<int32_t>(i), static_cast<int32_t>(blocks.count - 1), 1);
     }
     if (rc.DeviceCode() == 49) {
         if (!Exec(rc, Bytes("\x1D\x00", 2))) return Outcome::EndRun;

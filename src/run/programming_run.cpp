@@ -61,7 +61,7 @@ void FinishReport(RunContext& rc, uint64_t waitsBefore) {
 
 }  // namespace
 
-void Programowanie(RunContext& rc) {
+void RunProgramming(RunContext& rc) {
     rc.report = RunReport{};
     rc.report.start = UtcTimestamp();
     rc.run.AfterModuleUpdate = false;

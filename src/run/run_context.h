@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "isp/isp_link.h"
 #include "package/package_reader.h"
+#include "protocol/isp_link.h"
 #include "run/run_report.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
@@ -52,7 +52,7 @@ class RunContext {
     // The erase/program phase was entered in this pass.
     bool ProgrammingBegun = false;
 
-    // What this run did, for the machine-readable report; Programowanie
+    // What this run did, for the machine-readable report; RunProgramming
     // starts it afresh.
     RunReport report;
 
@@ -90,18 +90,18 @@ class RunContext {
         link.AddPrescribedWait(ms);
     }
     void Settle(uint16_t ms) {
-        line.RSclear(ms);
+        line.Drain(ms);
         link.AddPrescribedWait(ms);
     }
 
     // The status word of the current log line, right-aligned in four columns.
-    void Status(const std::string& text) { op.KwStatus(text, 4); }
+    void Status(const std::string& text) { op.SetStatus(text, 4); }
     // A new log line; a line the port has for the operator goes first, so
     // that it takes no step's status word.
     void Add(const std::string& text) {
         const std::string notice = line.TakeNotice();
-        if (!notice.empty()) op.KwAdd(notice);
-        op.KwAdd(text);
+        if (!notice.empty()) op.AddLine(notice);
+        op.AddLine(text);
     }
 };
 

@@ -27,7 +27,7 @@ bool ChooseUntilSelected(Operator& op, const ChoiceRequest& request, int& number
 // The program choice; false when the operator cancelled it.
 bool ChooseProgram(RunContext& rc) {
     ChoiceRequest request;
-    request.dialog = ChoiceDialog::Choice;
+    request.dialog = ChoiceDialogKind::Choice;
     request.caption = "Choose program";
     request.info = "File contains several programs. Please choose program to use.";
     int number = 1;
@@ -48,7 +48,7 @@ bool ChooseCardAddress(RunContext& rc) {
         return true;
     }
     ChoiceRequest request;
-    request.dialog = ChoiceDialog::CardAddress;
+    request.dialog = ChoiceDialogKind::CardAddress;
     request.caption = "Choose card address";
     request.entries.push_back({"auto", 255});
     for (int a = 0; a < 16; ++a) request.entries.push_back({std::to_string(a), a});
@@ -142,7 +142,7 @@ StepEnd SetUp(RunContext& rc) {
     }
     run.ActiveCardAddress = package.CardAddress;
 
-    if (rc.session.FullAuto && !rc.line.RSinit(1, 'N')) {
+    if (rc.session.FullAuto && !rc.line.Open(1, 'N')) {
         rc.SetResult(2);
         std::string reason = rc.line.OpenFailureReason();
         if (reason.empty()) reason = "port " + rc.line.ChosenPort() + " did not open";

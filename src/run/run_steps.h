@@ -1,6 +1,6 @@
 // The steps of one programming run, in the order the run takes them.  Each
 // works on the run's context and says how it ended; the run itself
-// (Programowanie) strings them together.
+// (RunProgramming) strings them together.
 #pragma once
 
 #include "run/run_context.h"
@@ -47,6 +47,6 @@ StepEnd ClosingSteps(RunContext& rc);
 bool RestoreDefaultSettings(RunContext& rc);
 
 // One programming run: the steps above, started over where a step asks for it.
-void Programowanie(RunContext& rc);
+void RunProgramming(RunContext& rc);
 
 }  // namespace isp

@@ -3,8 +3,8 @@
 // memory compare that finds "the same" program, and the operator's go-ahead.
 #include "run/version_check.h"
 
-#include "isp/command_table.h"
-#include "isp/memory_compare.h"
+#include "protocol/command_table.h"
+#include "protocol/memory_compare.h"
 #include "run/run_steps.h"
 
 namespace isp {

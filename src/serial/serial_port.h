@@ -1,7 +1,7 @@
 // The serial port component without its window side: the port list, the
 // chosen port, the one open port and its transmit buffer, on Linux ttys
 // (serial_port.cpp) or Windows COM ports (src/win32/serial_port.cpp).
-// The Qt component TKwRS shows the list as radio buttons and hands this
+// The Qt component PortList shows the list as radio buttons and hands this
 // object to everything that talks to a device.
 #pragma once
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/operator.h"
+#include "platform/serial_line.h"
 #include "serial/line_settings.h"
 #include "serial/port_environment.h"
 #include "serial/port_latency.h"
 #include "serial/port_lock.h"
-#include "serial/serial_line.h"
 
 namespace isp::serial {
 
@@ -38,7 +38,7 @@ class SerialPort : public SerialLine {
     static constexpr std::size_t kOutBufferSize = 1024;
     static constexpr int kInvalidHandle = -1;
 
-    // The operator lets the window process messages while RSclear waits and
+    // The operator lets the window process messages while Drain waits and
     // supplies its clock.
     // flagCalls: the driver's serial-flag calls (replaced by tests).
     explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess(),
@@ -59,7 +59,7 @@ class SerialPort : public SerialLine {
 
     // Closes any open port (so no descriptor or lock outlives it), empties the
     // transmit buffer, and builds the sorted port list with no port chosen.
-    void KwInit();
+    void ListPorts();
     // For each listed port 1 .. PortCount, whether it opens at 115200 baud
     // (every port when skip); no port is left open.  Entry 0 is unused.
     std::vector<bool> CheckAvail(bool skip);
@@ -67,21 +67,21 @@ class SerialPort : public SerialLine {
     bool OpenPort(const std::string& name, uint16_t divisor, char parity);
 
     // SerialLine
-    bool RSinit(uint16_t divisor, char parity) override;
+    bool Open(uint16_t divisor, char parity) override;
     std::string OpenFailureReason() const override { return failure_; }
-    void RSdone() override;
+    void Close() override;
     bool Lost() const override { return lost_; }
     std::string TakeNotice() override;
-    bool RSread(uint8_t& byte) override;
-    void RSwrite(const Bytes& data) override;
-    void RSadd(const Bytes& data) override;
-    void RSflush() override;
-    void RSclear(uint16_t ms) override;
-    bool RSgetCTS() override;
-    void RSsetDTR() override;
-    void RSclrDTR() override;
-    void RSsetRTS() override;
-    void RSclrRTS() override;
+    bool ReadByte(uint8_t& byte) override;
+    void Write(const Bytes& data) override;
+    void Queue(const Bytes& data) override;
+    void Flush() override;
+    void Drain(uint16_t ms) override;
+    bool Cts() override;
+    void SetDtr() override;
+    void ClearDtr() override;
+    void SetRts() override;
+    void ClearRts() override;
     std::string ChosenPort() const override { return PortNames[0]; }
     void SetChosenPort(const std::string& name) override;
     int WaitHandle() const override;

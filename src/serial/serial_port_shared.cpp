@@ -10,8 +10,8 @@
 
 namespace isp::serial {
 
-void SerialPort::KwInit() {
-    RSdone();  // never leave an open port or its lock behind
+void SerialPort::ListPorts() {
+    Close();  // never leave an open port or its lock behind
     OutCount = 0;
     std::vector<std::string> names = DiscoverPorts(env_);
     SortPortNames(names);
@@ -26,7 +26,7 @@ std::vector<bool> SerialPort::CheckAvail(bool skip) {
     probing_ = true;
     for (int i = 1; i <= PortCount; ++i) {
         available[i] = skip || OpenPort(PortNames[i], 1, 'N');
-        RSdone();
+        Close();
     }
     probing_ = false;
     return available;
@@ -40,7 +40,7 @@ std::string SerialPort::DevicePathOf(const std::string& name) const {
     return serial::DevicePathOf(name, env_);
 }
 
-bool SerialPort::RSinit(uint16_t divisor, char parity) {
+bool SerialPort::Open(uint16_t divisor, char parity) {
     if (PortNames[0].empty())
         return Fail(
             "no port chosen: choose one in the port dialog or give its number on the "
@@ -56,7 +56,7 @@ bool SerialPort::Fail(std::string reason) {
     return false;
 }
 
-void SerialPort::RSadd(const Bytes& data) {
+void SerialPort::Queue(const Bytes& data) {
     if (PortHandle == kInvalidHandle) return;
     for (char c : data) {
         if (OutCount >= kOutBufferSize) {
@@ -69,7 +69,7 @@ void SerialPort::RSadd(const Bytes& data) {
     }
 }
 
-void SerialPort::RSflush() {
+void SerialPort::Flush() {
     if (PortHandle == kInvalidHandle || OutCount == 0) return;
     WriteAll(OutBuffer.data(), OutCount);
     OutCount = 0;

@@ -1,4 +1,4 @@
-#include "app/help_platform.h"
+#include "platform/help_platform.h"
 
 namespace isp {
 

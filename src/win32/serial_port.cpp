@@ -10,8 +10,8 @@
 
 #include "serial/port_discovery.h"
 #include "serial/port_names.h"
-#include "win32/comm_settings.h"
 #include "win32/handle_int.h"
+#include "win32/line_settings.h"
 #include "win32/text_utf16.h"
 
 namespace isp::serial {
@@ -96,7 +96,7 @@ SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCa
       native_(std::make_unique<Native>()) {}
 
 SerialPort::~SerialPort() {
-    RSdone();
+    Close();
 }
 
 int SerialPort::WaitHandle() const {
@@ -105,7 +105,7 @@ int SerialPort::WaitHandle() const {
 }
 
 bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
-    RSdone();
+    Close();
     if (divisor == 0) return Fail("port " + name + ": no line speed given (divisor 0)");
     const std::string path = DevicePathOf(name);
     if (path.empty())
@@ -162,7 +162,7 @@ void SerialPort::LowerLatency(const std::string& name, const std::string& path) 
     notice_ = LatencyLogLine(ms);
 }
 
-void SerialPort::RSdone() {
+void SerialPort::Close() {
     lost_ = false;
     if (PortHandle == kInvalidHandle) return;
     Native& n = *native_;
@@ -180,15 +180,15 @@ void SerialPort::RSdone() {
 }
 
 void SerialPort::DeviceLost() {
-    RSdone();
+    Close();
     lost_ = true;
-    op_.KwAdd("The " + PortLabel(DevicePathOf(openName_), openName_) +
-              " was lost: check the adapter and the cable");
+    op_.AddLine("The " + PortLabel(DevicePathOf(openName_), openName_) +
+                " was lost: check the adapter and the cable");
 }
 
 void SerialPort::CheckHangup() {}
 
-bool SerialPort::RSread(uint8_t& byte) {
+bool SerialPort::ReadByte(uint8_t& byte) {
     if (PortHandle == kInvalidHandle) return false;
     Native& n = *native_;
     if (!n.pending && !n.StartRead()) {
@@ -238,12 +238,12 @@ void SerialPort::WriteAll(const uint8_t* data, std::size_t size) {
         DeviceLost();
 }
 
-void SerialPort::RSwrite(const Bytes& data) {
+void SerialPort::Write(const Bytes& data) {
     if (PortHandle == kInvalidHandle || data.empty()) return;
     WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
-void SerialPort::RSclear(uint16_t ms) {
+void SerialPort::Drain(uint16_t ms) {
     const uint32_t startTick = op_.TickCount();
     const uint16_t start = static_cast<uint16_t>(startTick);
     // What the driver holds already goes at once; the loop takes what comes
@@ -253,7 +253,7 @@ void SerialPort::RSclear(uint16_t ms) {
     uint16_t elapsed = 0;
     do {
         uint8_t scratch;
-        if (!RSread(scratch) && elapsed < ms) op_.WaitUntil(WaitHandle(), startTick + ms);
+        if (!ReadByte(scratch) && elapsed < ms) op_.WaitUntil(WaitHandle(), startTick + ms);
         elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
     } while (elapsed < ms);
 }
@@ -261,7 +261,7 @@ void SerialPort::RSclear(uint16_t ms) {
 // A pseudo-terminal behind a COM name of wine fails the modem-line calls (as
 // the ioctls do on a Linux pseudo-terminal): CTS then reads as off and the
 // line operations do nothing.
-bool SerialPort::RSgetCTS() {
+bool SerialPort::Cts() {
     if (PortHandle == kInvalidHandle) return false;
     DWORD status = 0;
     if (!::GetCommModemStatus(native_->port, &status)) return false;
@@ -274,16 +274,16 @@ void SerialPort::ModemLines(bool set, int bits) {
     ::EscapeCommFunction(native_->port, function);
 }
 
-void SerialPort::RSsetDTR() {
+void SerialPort::SetDtr() {
     ModemLines(true, SETDTR);
 }
-void SerialPort::RSclrDTR() {
+void SerialPort::ClearDtr() {
     ModemLines(false, SETDTR);
 }
-void SerialPort::RSsetRTS() {
+void SerialPort::SetRts() {
     ModemLines(true, SETRTS);
 }
-void SerialPort::RSclrRTS() {
+void SerialPort::ClearRts() {
     ModemLines(false, SETRTS);
 }
 

@@ -8,8 +8,8 @@ struct DialogBox {
     int x, y, width, height;
 };
 
-// The choice dialog TISP_CH (device or program) and the card address dialog
-// TISP_ADR; the address dialog has no information text.
+// The choice dialog ChoiceDialog (device or program) and the card address dialog
+// CardAddressDialog; the address dialog has no information text.
 struct ChoiceDialogLayout {
     int clientWidth, clientHeight;
     DialogBox info, list, ok, cancel;
@@ -25,7 +25,7 @@ constexpr ChoiceDialogLayout kAddressLayout = {
 constexpr int kChoiceVisibleEntries = 12;
 constexpr int kChoiceEntryHeight = 13;
 
-// The port dialog TISP_RS and its port list.
+// The port dialog PortDialog and its port list.
 struct PortDialogLayout {
     static constexpr int kClientWidth = 272;
     static constexpr int kClientHeight = 142;

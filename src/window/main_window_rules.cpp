@@ -62,7 +62,7 @@ void MainWindowRules::AllEnable() {
     state_.link.StopRequest = false;
 }
 
-void MainWindowRules::IprogramClick() {
+void MainWindowRules::ProgramClicked() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     // Each pass loads its program afresh; the label shows the one it loaded.
@@ -78,7 +78,7 @@ void MainWindowRules::IstopClick() {
 
 void MainWindowRules::FormKeyPress(int key) {
     if (key == layout::kKeyProgram && ButtonEnabled(WindowButton::Program)) {
-        IprogramClick();
+        ProgramClicked();
     } else if (key == layout::kKeyStop && ButtonEnabled(WindowButton::Stop)) {
         IstopClick();
     }
@@ -113,7 +113,7 @@ void MainWindowRules::SetPortPanel(const std::string& text) {
 }
 
 void MainWindowRules::ShowProgramInfo() {
-    view_.SetLabel(LabelText(package_.Lver));
+    view_.SetLabel(LabelText(package_.programLabel));
 }
 
 void MainWindowRules::PrepareLog() {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/port_choice.h"
-#include "app/program_command.h"
 #include "package/package_state.h"
+#include "shell/port_choice.h"
+#include "shell/program_command.h"
+#include "shell/shell_state.h"
 #include "window/window_view.h"
 
 namespace isp {
@@ -28,7 +28,7 @@ class MainWindowRules : private ProgramCommandHost {
 
     void AllDisable(bool stopToo);
     void AllEnable() override;
-    void IprogramClick();
+    void ProgramClicked();
     void IstopClick();
     // 16 (Ctrl+P) runs Program and 27 (ESC) Stop, each only while its button
     // is enabled; every other key does nothing.
@@ -72,7 +72,7 @@ class MainWindowRules : private ProgramCommandHost {
     // The Program command's view of the window.
     void HideTaskbarEntry() override { view_.HideTaskbarEntry(); }
     void ClosePort() override;
-    void KwStatus(const std::string& text, int width) override { view_.LogStatus(text, width); }
+    void SetStatus(const std::string& text, int width) override { view_.LogStatus(text, width); }
     void EnableWindow() override { view_.SetWindowEnabled(true); }
     void ShowTaskbarEntryAndRaise() override { view_.ShowTaskbarEntryAndRaise(); }
 

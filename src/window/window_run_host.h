@@ -3,8 +3,8 @@
 // through PortDialogView.
 #pragma once
 
-#include "app/app_state.h"
 #include "run/run_window.h"
+#include "shell/shell_state.h"
 #include "window/main_window_rules.h"
 
 namespace isp {

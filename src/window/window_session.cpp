@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/standard_streams.h"
-#include "run/reported_run.h"
+#include "shell/reported_run.h"
 
 namespace isp {
 
@@ -124,7 +124,7 @@ void WindowSession::Start(bool headless) {
                 state.session.FullAuto = commandLine.fullAuto;
             }
             port_->SetChosenPort(PortName(state.session.PortNumber));
-            window.IprogramClick();
+            window.ProgramClicked();
             if (commandLine.unattended) AdviseAfterUnattendedRun();
         }
         // The command line's port serves the first run only.

@@ -9,16 +9,16 @@
 #include <future>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/command_line.h"
-#include "app/port_choice.h"
 #include "package/descramble_cache.h"
 #include "package/package_reader.h"
 #include "platform/operator.h"
+#include "platform/serial_line.h"
 #include "run/run_context.h"
-#include "run/terminal_progress.h"
-#include "run/unattended_operator.h"
-#include "serial/serial_line.h"
+#include "shell/command_line.h"
+#include "shell/port_choice.h"
+#include "shell/shell_state.h"
+#include "shell/terminal_progress.h"
+#include "shell/unattended_operator.h"
 #include "window/main_window_rules.h"
 #include "window/window_run_host.h"
 

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_entry.h"
 #include "programs.h"
+#include "qt_app/qt_application.h"
 #include "station.h"
 
 namespace isp::e2e {
@@ -91,7 +91,7 @@ WindowRun RunInRestartMode(Station& station, const std::string& delivery, Restar
         if (form == RestartForm::CommandLineRst) env.arguments = {"RST"};
         IspApplication isp(env, mirror);
         isp.Start();
-        if (form == RestartForm::PortDialogRestart) isp.portDialog->CBrst->setChecked(true);
+        if (form == RestartForm::PortDialogRestart) isp.portDialog->restartBox->setChecked(true);
         isp.port->SetChosenPort(kStationPort);
 
         QTimer operatorHand;
@@ -105,7 +105,7 @@ WindowRun RunInRestartMode(Station& station, const std::string& delivery, Restar
                 else
                     box->accept();
             }
-            const StatusGrid& grid = isp.window->Info1->Grid();
+            const StatusGrid& grid = isp.window->statusLog->Grid();
             for (int i = 1; i <= grid.LineCount() && !out.powerCycled; ++i) {
                 const std::string line = grid.Line(i);
                 if (line.rfind("Waiting for ISP mode", 0) == 0 ||
@@ -118,7 +118,7 @@ WindowRun RunInRestartMode(Station& station, const std::string& delivery, Restar
             if (elapsedMs > kRunBoundSeconds * 1000) isp.window->IstopClick();
         });
         operatorHand.start(50);
-        isp.window->IprogramClick();
+        isp.window->ProgramClicked();
         operatorHand.stop();
         out.result = isp.state.session.SessionResult;
         isp.op->FinishLog();

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "config/settings.h"
-#include "isp/block_address.h"
 #include "package/block_signature.h"
 #include "package/sample_image.h"
+#include "protocol/block_address.h"
 #include "sim_process.h"
 #include "tool_session.h"
 

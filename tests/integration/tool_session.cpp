@@ -1,11 +1,11 @@
 #include "tool_session.h"
 
 #include "config/settings.h"
-#include "isp/block_address.h"
-#include "isp/command_table.h"
-#include "isp/hex_text.h"
-#include "isp/memory_compare.h"
 #include "package/checksum16.h"
+#include "protocol/block_address.h"
+#include "protocol/command_table.h"
+#include "protocol/hex_text.h"
+#include "protocol/memory_compare.h"
 
 namespace isp::integration {
 
@@ -40,7 +40,7 @@ ToolSession::ToolSession(const std::string& portDir, const std::string& portName
     : op(log_), port(op, FolderEnvironment(portDir)), link(op, port, state, context, tracePath) {
     context.DeviceCode = deviceCode;
     context.ImageKind = kind;
-    port.KwInit();
+    port.ListPorts();
     port.SetChosenPort(portName);
     // A fresh key for the run, as the run seeds it.
     state.scrambler.key = (op.TickCount() & 0xFFFFu) << 16 | op.Random(65535);
@@ -52,13 +52,13 @@ bool ToolSession::Exec(const Bytes& command, bool longWait) {
 }
 
 bool ToolSession::Enter(uint16_t divisor, const Bytes& packet, uint16_t reopenDivisor) {
-    op.KwAdd("Starting ISP mode");
-    if (!port.RSinit(divisor, 'N')) return false;
-    port.RSclear(100);
+    op.AddLine("Starting ISP mode");
+    if (!port.Open(divisor, 'N')) return false;
+    port.Drain(100);
     link.SendPacket(packet);
-    if (context.DeviceCode == kHexFrameDevice) op.KwAdd("sent");
-    if (reopenDivisor != 0 && !port.RSinit(reopenDivisor, 'N')) return false;
-    port.RSclear(0);
+    if (context.DeviceCode == kHexFrameDevice) op.AddLine("sent");
+    if (reopenDivisor != 0 && !port.Open(reopenDivisor, 'N')) return false;
+    port.Drain(0);
     state.WaitBudget = kWait;
     uint8_t b = 0;
     bool prompt = false;
@@ -66,7 +66,7 @@ bool ToolSession::Enter(uint16_t divisor, const Bytes& packet, uint16_t reopenDi
         link.PumpTick();
         if (link.RecvByte(b) && b == '?') prompt = true;
     } while (!prompt && !state.AbortFlag);
-    if (context.DeviceCode == kHexFrameDevice) op.KwAdd("recd = " + std::to_string(b) + " =");
+    if (context.DeviceCode == kHexFrameDevice) op.AddLine("recd = " + std::to_string(b) + " =");
     return prompt;
 }
 
@@ -86,11 +86,11 @@ Bytes ToolSession::Greet() {
 }
 
 std::string ToolSession::Handshake() {
-    op.KwStatus("ok", 4);
+    op.SetStatus("ok", 4);
     link.SyncLink();
     if (state.AbortFlag) return "link synchronisation aborted";
 
-    op.KwAdd("ISP module version");
+    op.AddLine("ISP module version");
     int b[6];
     bool good = false;
     for (int tries = 0; !good; ++tries) {
@@ -118,7 +118,7 @@ std::string ToolSession::Handshake() {
     }
     moduleVersion_ = "000";
     if (state.WaitBudget < kThreshold) {
-        op.KwStatus("unknown", 4);
+        op.SetStatus("unknown", 4);
     } else {
         moduleVersion_ = {static_cast<char>(b[1]), static_cast<char>(b[3]),
                           static_cast<char>(b[4])};
@@ -138,11 +138,11 @@ std::string ToolSession::Handshake() {
             for (char& c : d) c = static_cast<char>(c ^ 0xFF);
             if (!Exec("T" + d)) return "key command \"T\" refused";
         }
-        op.KwStatus(moduleVersion_.substr(0, 1) + "." + moduleVersion_.substr(1), 4);
+        op.SetStatus(moduleVersion_.substr(0, 1) + "." + moduleVersion_.substr(1), 4);
         if (kind == ImageKind::Kind28K || kind == ImageKind::Kind56K) {
             if (!Exec(B({'8', 0x56})) || !Exec(B({'6', 0xAE})))
                 return "option register preparation refused";
-            op.KwAdd("Option registers");
+            op.AddLine("Option registers");
             uint8_t r[3] = {0, 0, 0};
             for (int tries = 0;; ++tries) {
                 if (tries == 3) return "option registers not read in three tries";
@@ -153,13 +153,13 @@ std::string ToolSession::Handshake() {
                 if (state.WaitBudget >= kThreshold) break;
             }
             if (r[0] != 0x05 || (r[1] != 0xAE && r[1] != 0xA6) || r[2] != 0x82) {
-                op.KwStatus("(0x" + HexByte(r[0]) + ", 0x" + HexByte(r[1]) + ", 0x" +
-                                HexByte(r[2]) + ")  ?",
-                            4);
+                op.SetStatus("(0x" + HexByte(r[0]) + ", 0x" + HexByte(r[1]) + ", 0x" +
+                                 HexByte(r[2]) + ")  ?",
+                             4);
                 state.WaitBudget = 0;
                 return "unexpected option registers";
             }
-            op.KwStatus("ok", 4);
+            op.SetStatus("ok", 4);
         }
     }
     state.DoubleTiming = true;
@@ -167,12 +167,12 @@ std::string ToolSession::Handshake() {
 }
 
 std::string ToolSession::RaiseSpeed(uint16_t word, uint16_t divisor) {
-    op.KwAdd("Increase RS speed");
+    op.AddLine("Increase RS speed");
     const Bytes command =
         B({':', static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
     bool plus = false;
     for (int tries = 0; !plus && tries <= 3; ++tries) {
-        if (tries == 2) port.RSinit(divisor, 'N');
+        if (tries == 2) port.Open(divisor, 'N');
         link.SendCommand(command);
         state.WaitBudget = kWait;
         uint8_t b = 0;
@@ -184,8 +184,8 @@ std::string ToolSession::RaiseSpeed(uint16_t word, uint16_t divisor) {
         if (state.AbortFlag) return "aborted during the speed raise";
     }
     if (!plus) return "speed raise not acknowledged";
-    if (!port.RSinit(divisor, 'N')) return "port does not open at the new speed";
-    op.KwStatus("ok", 4);
+    if (!port.Open(divisor, 'N')) return "port does not open at the new speed";
+    op.SetStatus("ok", 4);
     return "";
 }
 
@@ -195,7 +195,7 @@ bool ToolSession::Compare(const Bytes& image, const std::string& title, bool ver
 }
 
 ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& failure) {
-    op.KwAdd("Option registers");
+    op.AddLine("Option registers");
     if (!Exec(B({'1', 0x83, 0x22, 0xBD, 0x06, 0x13, 0x24})) ||
         !Exec(B({'1', 0x16, 0x41, 0x83, 0x14, 0x20, 0xCC}))) {
         failure = "option keys refused";
@@ -232,8 +232,8 @@ ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& fai
                 failure = "protection byte not set";
                 return Phase::Failed;
             }
-            op.KwStatus("protected", 4);
-            op.KwAdd("");
+            op.SetStatus("protected", 4);
+            op.AddLine("");
             continue;
         }
         bool inOrder = true;
@@ -242,7 +242,7 @@ ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& fai
             inOrder = inOrder && o == (c ^ 0xFF) && o == ByteAt(image, kOptionOffset + k);
         }
         if (inOrder) {
-            op.KwStatus("ok", 4);
+            op.SetStatus("ok", 4);
             return Phase::Done;
         }
         const uint8_t first = ByteAt(reply, 1);
@@ -255,8 +255,8 @@ ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& fai
             failure = "option bytes not written";
             return Phase::Failed;
         }
-        op.KwStatus("written", 4);
-        op.KwAdd("");
+        op.SetStatus("written", 4);
+        op.AddLine("");
         if (first > 3) {
             link.AskOperator("Programming must restart in order to unprotect device.", true);
             failure = "unprotect restart";
@@ -276,7 +276,7 @@ ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image, std:
         if (p != Phase::Done) return p;
     }
 
-    op.KwAdd("Erasing");
+    op.AddLine("Erasing");
     link.SyncLink();
     if (state.AbortFlag) return fail("aborted in the synchronisation before erasing");
     if (kind == ImageKind::Kind25408 || kind == ImageKind::Kind120K) {
@@ -291,9 +291,9 @@ ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image, std:
         link.SetTiming(kTimingSecondErase);
         if (state.AbortFlag || !Exec("k", true)) return fail("second erase refused");
     }
-    op.KwStatus("ok", 4);
+    op.SetStatus("ok", 4);
 
-    op.KwAdd("Blank checking");
+    op.AddLine("Blank checking");
     link.SetTiming(kTimingRead);
     if (state.AbortFlag) return fail("timing before the blank check refused");
     link.SendCommand(Bytes(1, static_cast<char>(opcode::kBlankCheck)));
@@ -312,11 +312,11 @@ ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image, std:
             if (state.AbortFlag) return fail("aborted after a failed blank check");
             return Phase::Again;
         }
-        op.KwProgress(static_cast<int32_t>(progress), 8192, 1);
+        op.ShowProgress(static_cast<int32_t>(progress), 8192, 1);
     } while (progress != 0);
-    op.KwStatus("ok", 4);
+    op.SetStatus("ok", 4);
 
-    op.KwAdd("Programming");
+    op.AddLine("Programming");
     link.SetTiming(kTimingWrite);
     if (state.AbortFlag) return fail("timing before programming refused");
     const BlockRange blocks = ProgramBlocks(kind);
@@ -326,18 +326,18 @@ ToolSession::Phase ToolSession::EraseBlankProgramVerify(const Bytes& image, std:
             if (!Exec("#" + BlockAddressBytes(kind, i) + data))
                 return fail("block " + std::to_string(i) + " not written");
         }
-        op.KwProgress(static_cast<int32_t>(i), static_cast<int32_t>(blocks.count - 1), 1);
+        op.ShowProgress(static_cast<int32_t>(i), static_cast<int32_t>(blocks.count - 1), 1);
     }
-    op.KwStatus("ok", 4);
+    op.SetStatus("ok", 4);
 
     const bool equal = Compare(image, "Verifying", true);
     if (state.AbortFlag) return fail("aborted in the verify");
     if (!equal) {
-        op.KwStatus("error", 4);
+        op.SetStatus("error", 4);
         return Phase::Again;
     }
     if (kind == ImageKind::Kind137351 && !Exec("2")) return fail("\"2\" refused");
-    op.KwStatus("ok", 4);
+    op.SetStatus("ok", 4);
     return Phase::Done;
 }
 

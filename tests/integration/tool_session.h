@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "isp/isp_link.h"
-#include "isp/link_context.h"
-#include "isp/link_state.h"
 #include "package/image_kind.h"
 #include "platform/bytes.h"
 #include "platform/console_operator.h"
+#include "protocol/isp_link.h"
+#include "protocol/link_context.h"
+#include "protocol/link_state.h"
 #include "run/handshake.h"
 #include "run/program_phase.h"
 #include "serial/serial_port.h"

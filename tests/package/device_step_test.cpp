@@ -36,7 +36,7 @@ TEST_F(PackageTest, HeaderDeviceCodesNameTheLabel) {
         WritePackage({CodedProgram(c.code)});
         op.choices.clear();
         const LoadResult r = Load(1);
-        EXPECT_EQ(state.Lver, c.label) << int(c.code);
+        EXPECT_EQ(state.programLabel, c.label) << int(c.code);
         EXPECT_EQ(state.DeviceCode, c.deviceCode) << int(c.code);
         EXPECT_EQ(state.ImageDeviceCode, c.code) << int(c.code);
         EXPECT_EQ(op.choices.size(), c.code == 0 ? 1u : 0u) << int(c.code);
@@ -48,7 +48,7 @@ TEST_F(PackageTest, HeaderDeviceCodesNameTheLabel) {
 TEST_F(PackageTest, TrailingBlanksLeaveTheLabelButNotTheVersion) {
     WritePackage({CodedProgram(4)});
     ASSERT_EQ(Load(1), LoadResult::Loaded);
-    EXPECT_EQ(state.Lver.back(), '0');
+    EXPECT_EQ(state.programLabel.back(), '0');
     EXPECT_EQ(state.ProgramVersion.text.size(), 48u);
     EXPECT_EQ(state.ProgramVersion.text.substr(15), Bytes(33, ' '));
 }
@@ -59,7 +59,7 @@ TEST_F(PackageTest, DeviceDialogOffersTheTableAndTakesTheChosenCode) {
     ASSERT_EQ(Load(1), LoadResult::Loaded);
     ASSERT_EQ(op.choices.size(), 1u);
     const ChoiceRequest& shown = op.choices[0];
-    EXPECT_EQ(shown.dialog, ChoiceDialog::Choice);
+    EXPECT_EQ(shown.dialog, ChoiceDialogKind::Choice);
     EXPECT_EQ(shown.caption, "Choose device");
     EXPECT_EQ(shown.info, "Unknown program in file. Please choose device to continue.");
     EXPECT_EQ(shown.selectedIndex, -1);
@@ -80,7 +80,7 @@ TEST_F(PackageTest, DeviceDialogOffersTheTableAndTakesTheChosenCode) {
     EXPECT_TRUE(state.DeviceChosen);
     EXPECT_TRUE(state.ManualDevice);
     EXPECT_EQ(state.ImageDeviceCode, 0);
-    EXPECT_EQ(state.Lver, "MERO-a Tarsk card\r\n v1.02");
+    EXPECT_EQ(state.programLabel, "MERO-a Tarsk card\r\n v1.02");
 }
 
 TEST_F(PackageTest, OkWithoutSelectionAsksAgain) {
@@ -97,7 +97,7 @@ TEST_F(PackageTest, CancelledDeviceChoiceEndsTheLoad) {
     state.LoadedPath = "/earlier/isp";
     state.ChosenDeviceCode = 7;
     EXPECT_EQ(Load(1), LoadResult::Cancelled);
-    EXPECT_EQ(state.Lver, "");
+    EXPECT_EQ(state.programLabel, "");
     EXPECT_EQ(state.DeviceCode, 0);
     EXPECT_EQ(state.LoadedPath, "/earlier/isp");
     EXPECT_EQ(state.ProgramIndex, 1);

@@ -74,7 +74,7 @@ TEST_F(PackageMemoryTest, MemoryGivesWhatTheFileGives) {
         EXPECT_EQ(ReadFiles(state, env, op), ReadFiles(memState, memEnv, memOp));
         EXPECT_EQ(state.ProgramList, memState.ProgramList);
         EXPECT_EQ(state.MultiProgram, memState.MultiProgram);
-        EXPECT_EQ(state.Lver, memState.Lver);
+        EXPECT_EQ(state.programLabel, memState.programLabel);
 
         for (uint16_t k = 1; k <= 3; ++k) {
             state.ProgramIndex = memState.ProgramIndex = k;
@@ -83,7 +83,7 @@ TEST_F(PackageMemoryTest, MemoryGivesWhatTheFileGives) {
             EXPECT_EQ(state.ProgramIndex, memState.ProgramIndex) << k;
             EXPECT_EQ(state.ImageKind, memState.ImageKind) << k;
             EXPECT_EQ(state.DeviceCode, memState.DeviceCode) << k;
-            EXPECT_EQ(state.Lver, memState.Lver) << k;
+            EXPECT_EQ(state.programLabel, memState.programLabel) << k;
             EXPECT_EQ(state.ProgramImage, memState.ProgramImage) << k;
             EXPECT_EQ(state.LoadedPath.empty(), memState.LoadedPath.empty()) << k;
         }

@@ -22,12 +22,12 @@ TEST_F(PackageTest, EmptyPackageListsNothingAndLoadsNothing) {
     EXPECT_FALSE(state.MultiProgram);
     EXPECT_EQ(state.ProgramIndex, 0);
 
-    state.Lver = "earlier label";
+    state.programLabel = "earlier label";
     state.DeviceCode = 9;
     state.CardAddress = 3;
     EXPECT_EQ(Load(1), LoadResult::NoProgram);
     EXPECT_EQ(state.ProgramIndex, 0);
-    EXPECT_EQ(state.Lver, "earlier label");
+    EXPECT_EQ(state.programLabel, "earlier label");
     EXPECT_EQ(state.DeviceCode, 9);
     EXPECT_EQ(state.CardAddress, 255);
     EXPECT_EQ(op.clears, 0);
@@ -51,7 +51,7 @@ TEST_F(PackageTest, ThreeLinksAreListedInPackageOrder) {
     EXPECT_EQ(Load(2), LoadResult::Loaded);
     EXPECT_EQ(state.ImageKind, ImageKind::Kind56K);
     EXPECT_EQ(state.DeviceCode, 2);
-    EXPECT_EQ(state.Lver, "Orla 30 panel\r\n v2.00 2009-01-01");
+    EXPECT_EQ(state.programLabel, "Orla 30 panel\r\n v2.00 2009-01-01");
     EXPECT_EQ(state.LoadedPath, platform::FullPath(exe));
 }
 
@@ -69,7 +69,7 @@ TEST_F(PackageTest, DamagedSecondLinkEndsTheList) {
     ASSERT_EQ(state.ProgramList.size(), 1u);
     EXPECT_EQ(state.ProgramList[0].substr(0, 4), " 1: ");
     EXPECT_FALSE(state.MultiProgram);
-    EXPECT_EQ(state.Lver, kFileReadError);
+    EXPECT_EQ(state.programLabel, kFileReadError);
 
     EXPECT_EQ(Load(3), LoadResult::Loaded);  // links behind the damaged one still read
 }
@@ -82,11 +82,11 @@ TEST_F(PackageTest, ChangedDataOrSumByteFailsTheLoad) {
         Bytes damaged = good;
         damaged[at] ^= 0x01;
         WriteExecutable(damaged);
-        state.Lver = "before";
+        state.programLabel = "before";
         state.DeviceCode = 7;
         EXPECT_EQ(Load(1), LoadResult::Failed) << at;
         EXPECT_EQ(state.ProgramIndex, 0);
-        EXPECT_EQ(state.Lver, kFileReadError);
+        EXPECT_EQ(state.programLabel, kFileReadError);
         EXPECT_EQ(state.DeviceCode, 0);
         EXPECT_EQ(state.ImageKind, ImageKind::Kind28K);
         EXPECT_TRUE(state.LoadedPath.empty());
@@ -137,7 +137,7 @@ TEST_F(PackageTest, EveryKindLoadsByItsLength) {
         EXPECT_EQ(Bytes(state.ProgramImage.begin(), state.ProgramImage.begin() + program.size()),
                   program);
         EXPECT_EQ(state.ProgramImage.size(), kProgramImageSize);
-        EXPECT_EQ(state.Lver, kLabel4) << ProgramLength(kind);
+        EXPECT_EQ(state.programLabel, kLabel4) << ProgramLength(kind);
         EXPECT_EQ(state.DeviceCode, 4);
     }
 }
@@ -161,7 +161,7 @@ TEST_F(PackageTest, LinkLengthsOutsideTheEightFail) {
         WriteExecutable(MaskedLength(0) + Bytes(length, 'x') + MaskedLength(length));
         EXPECT_EQ(Load(1), LoadResult::Failed) << length;
         EXPECT_EQ(state.ImageKind, ImageKind::None);
-        EXPECT_EQ(state.Lver, kFileReadError);
+        EXPECT_EQ(state.programLabel, kFileReadError);
     }
 }
 
@@ -191,11 +191,11 @@ TEST_F(PackageTest, CraftedAndTruncatedFilesFailCleanly) {
     };
     for (const Case& c : cases) {
         WriteWholeFile(exe, c.file);
-        state.Lver.clear();
+        state.programLabel.clear();
         state.ImageKind = ImageKind::Kind64K;
         EXPECT_EQ(Load(1), LoadResult::Failed) << c.what;
         EXPECT_EQ(state.ProgramIndex, 0) << c.what;
-        EXPECT_EQ(state.Lver, kFileReadError) << c.what;
+        EXPECT_EQ(state.programLabel, kFileReadError) << c.what;
         EXPECT_EQ(state.ImageKind, c.kind) << c.what;
     }
     // A good program 1 whose chain then points before the start of the file:
@@ -212,7 +212,7 @@ TEST_F(PackageTest, MissingOrUnreadableExecutableFails) {
     for (const std::string& path : {dir + "/missing", dir, std::string("/dev/null")}) {
         env.executablePath = path;
         EXPECT_EQ(Load(1), LoadResult::Failed) << path;
-        EXPECT_EQ(state.Lver, kFileReadError);
+        EXPECT_EQ(state.programLabel, kFileReadError);
         EXPECT_EQ(op.clears, 1);
         op.clears = 0;
     }
@@ -251,7 +251,7 @@ TEST_F(PackageTest, LegacyIdentificationOfLoadedPrograms) {
     op.choiceAnswers = {ScriptedOperator::Ok(2), ScriptedOperator::Ok(2)};
 
     ASSERT_EQ(Load(1), LoadResult::Loaded);
-    EXPECT_EQ(state.Lver, "Orla 30 panel\r\n v2.01");
+    EXPECT_EQ(state.programLabel, "Orla 30 panel\r\n v2.01");
     EXPECT_EQ(state.ProgramVersion.text, "2.01 24MHz");
     EXPECT_EQ(state.File24MHz, 1);
 
@@ -262,7 +262,7 @@ TEST_F(PackageTest, LegacyIdentificationOfLoadedPrograms) {
     EXPECT_EQ(state.ProgramVersion.kind, VersionRecord::kHeader);
 
     ASSERT_EQ(Load(3), LoadResult::Loaded);
-    EXPECT_EQ(state.Lver, "Orla 30 panel\r\n???");
+    EXPECT_EQ(state.programLabel, "Orla 30 panel\r\n???");
     EXPECT_EQ(state.ProgramVersion.text, "prototype");
     EXPECT_EQ(op.choices.size(), 2u);
 }
@@ -292,7 +292,7 @@ TEST_F(ResourceLoadTest, LoadsTheResourceFormByName) {
     EXPECT_EQ(state.ImageKind, ImageKind::Kind32K);
     EXPECT_EQ(Bytes(state.ProgramImage.begin(), state.ProgramImage.begin() + 32768), payload);
     EXPECT_EQ(state.DeviceCode, 40);
-    EXPECT_EQ(state.Lver, "Cellio S SIM300 module\r\n v1.09 2012-05-06");
+    EXPECT_EQ(state.programLabel, "Cellio S SIM300 module\r\n v1.09 2012-05-06");
     EXPECT_TRUE(state.LoadedPath.empty());
     EXPECT_EQ(state.ProgramIndex, 2);
     EXPECT_EQ(op.clears, 0);  // the log of a running run stays
@@ -320,7 +320,7 @@ TEST_F(ResourceLoadTest, MissingShortOrMisnamedLengthFails) {
         state.LoadedPath = "/somewhere/isp";
         EXPECT_EQ(OpenFile(state, env, op, "CELLIOS", c.length), LoadResult::Failed) << c.what;
         EXPECT_EQ(state.ProgramIndex, 0) << c.what;
-        EXPECT_EQ(state.Lver, kFileReadError) << c.what;
+        EXPECT_EQ(state.programLabel, kFileReadError) << c.what;
         EXPECT_TRUE(state.LoadedPath.empty()) << c.what;
         EXPECT_EQ(state.ImageKind, c.kind) << c.what;
     }

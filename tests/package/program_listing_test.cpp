@@ -34,12 +34,12 @@ class ListingTest : public PackageTest {
         s.ProgramIndex = 1;
         OpenFile(s, env, o, "", 0);
         Listed out;
-        out.label = s.Lver;
+        out.label = s.programLabel;
         out.device = s.DeviceCode;
         for (const auto& line : o.log) out.log.push_back(line.text);
         SettleProgramList(s, env);
         EXPECT_EQ(s.listing, nullptr);
-        EXPECT_EQ(s.Lver, out.label);  // settling leaves the loaded program alone
+        EXPECT_EQ(s.programLabel, out.label);  // settling leaves the loaded program alone
         out.list = s.ProgramList;
         out.multi = s.MultiProgram;
         out.choices = o.choices.size();

@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "isp/block_address.h"
-#include "isp/command_table.h"
 #include "link_fixture.h"
 #include "package/block_signature.h"
 #include "package/checksum16.h"
 #include "package/program_identity.h"
+#include "protocol/block_address.h"
+#include "protocol/command_table.h"
 
 namespace isp::test {
 

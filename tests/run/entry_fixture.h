@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "isp/hex_frame.h"
 #include "link_fixture.h"
+#include "protocol/hex_frame.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
 #include "scripted_run_window.h"
@@ -31,26 +31,26 @@ class EntryLine : public ScriptedDevice {
     explicit EntryLine(const uint32_t& clock) : clock_(clock) {}
 
     std::vector<Sent> sent;
-    std::vector<char> parities;  // one per RSinit
+    std::vector<char> parities;  // one per Open
     char parity = 'N';
 
-    bool RSinit(uint16_t divisor, char p) override {
+    bool Open(uint16_t divisor, char p) override {
         parity = p;
         parities.push_back(p);
-        return ScriptedDevice::RSinit(divisor, p);
+        return ScriptedDevice::Open(divisor, p);
     }
-    void RSwrite(const Bytes& data) override {
+    void Write(const Bytes& data) override {
         Note(data);
-        ScriptedDevice::RSwrite(data);
+        ScriptedDevice::Write(data);
     }
-    void RSadd(const Bytes& data) override {
+    void Queue(const Bytes& data) override {
         adding_ += data;
-        ScriptedDevice::RSadd(data);
+        ScriptedDevice::Queue(data);
     }
-    void RSflush() override {
+    void Flush() override {
         if (!adding_.empty()) Note(adding_);
         adding_.clear();
-        ScriptedDevice::RSflush();
+        ScriptedDevice::Flush();
     }
 
     std::vector<Bytes> Packets() const {
@@ -72,10 +72,10 @@ class EntryLine : public ScriptedDevice {
 
 class StatusOperator : public ScriptedOperator {
   public:
-    std::vector<std::string> statuses;  // every KwStatus, in order
-    void KwStatus(const std::string& text, int width) override {
+    std::vector<std::string> statuses;  // every SetStatus, in order
+    void SetStatus(const std::string& text, int width) override {
         statuses.push_back(text);
-        ScriptedOperator::KwStatus(text, width);
+        ScriptedOperator::SetStatus(text, width);
     }
 };
 

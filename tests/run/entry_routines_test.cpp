@@ -109,7 +109,7 @@ std::function<Bytes(const ScriptedDevice::Exchange&)> CardAt(uint8_t address,
 TEST(WakeBusCard, AutoFindsTheCardAtAddress3ShowingEachAddressTried) {
     EntryFixture f(14);
     const BusCardParams p = Card14();
-    f.op.KwAdd("Starting ISP mode");
+    f.op.AddLine("Starting ISP mode");
     f.answer = CardAt(3, p);
     // The boot loader answers once the port is at its speed.
     f.onPump = [&f] {
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WakeBusCard, AFixedAddressRepeatsItsCommandAboutEvery1200MsUntilStop) {
     EntryFixture f(14);
     f.run.ActiveCardAddress = 7;
-    f.op.KwAdd("Starting ISP mode");
+    f.op.AddLine("Starting ISP mode");
     f.StopAt(6500);
     WakeBusCard(f.rc, Card14());
 

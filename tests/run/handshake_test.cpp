@@ -18,7 +18,7 @@ struct HandshakeRun : RunFixture {
     HandshakeRun(ImageKind kind, uint8_t code)
         : RunFixture(kind, code), boot(device, op.now, kind) {
         boot.options = Hex({0x05, 0xAE, 0x82});
-        op.KwAdd("Starting ISP mode");
+        op.AddLine("Starting ISP mode");
     }
 };
 

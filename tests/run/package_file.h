@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../app/test_package.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
 #include "test_files.h"
+#include "test_package.h"
 
 namespace isp::test {
 

@@ -64,7 +64,7 @@ const RunPhase kProgrammingPhases[] = {RunPhase::Erase, RunPhase::BlankCheck, Ru
 
 TEST(RunReport, AnUpdateRecordsWhatItFoundAndDid) {
     ReportRun r;
-    Programowanie(r.rc);
+    RunProgramming(r.rc);
     const RunReport& report = r.Report();
     EXPECT_FALSE(report.noRun);
     EXPECT_TRUE(std::regex_match(report.start, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
@@ -96,7 +96,7 @@ TEST(RunReport, TheSameProgramWritesNothingAndTimesNoProgramming) {
     ReportRun r;
     r.boot.header = HeaderType3(64, "1.06 2010-01-01");
     r.boot.Hold(std::vector<uint8_t>(r.program.begin(), r.program.end()));
-    Programowanie(r.rc);
+    RunProgramming(r.rc);
     const RunReport& report = r.Report();
     EXPECT_EQ(report.result, 5);
     EXPECT_EQ(report.reason, "");
@@ -167,7 +167,7 @@ TEST(RunReport, EveryEarlyEndNamesItsReason) {
         SCOPED_TRACE(c.name);
         ReportRun r({StationProgram(1), StationProgram(2)});
         c.set(r);
-        Programowanie(r.rc);
+        RunProgramming(r.rc);
         const RunReport& report = r.Report();
         EXPECT_FALSE(report.noRun);
         EXPECT_EQ(report.result, c.result);
@@ -187,7 +187,7 @@ TEST(RunReport, EveryEarlyEndNamesItsReason) {
 TEST(RunReport, ACallPastTheLastProgramIsNoRun) {
     ReportRun r;
     r.package.ProgramIndex = 2;
-    Programowanie(r.rc);
+    RunProgramming(r.rc);
     EXPECT_TRUE(r.Report().noRun);
     EXPECT_TRUE(r.boot.seen.empty());
 }

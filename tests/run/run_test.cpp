@@ -5,8 +5,8 @@
 #include "package/block_signature.h"
 #include "package_file.h"
 #include "run/run_steps.h"
-#include "run/unattended_operator.h"
 #include "run_fixture.h"
+#include "shell/unattended_operator.h"
 
 namespace isp::test {
 namespace {
@@ -246,7 +246,7 @@ struct WholeRun : RunFixture {
     }
 };
 
-TEST(Programowanie, WholeRunsEndWithTheirResult) {
+TEST(RunProgramming, WholeRunsEndWithTheirResult) {
     struct Case {
         const char* name;
         bool sameProgram;
@@ -268,7 +268,7 @@ TEST(Programowanie, WholeRunsEndWithTheirResult) {
             r.boot.header = HeaderType3(64, "1.06 2010-01-01");
             r.boot.Hold(std::vector<uint8_t>(r.program.begin(), r.program.end()));
         }
-        Programowanie(r.rc);
+        RunProgramming(r.rc);
         EXPECT_EQ(r.session.SessionResult, c.result);
         EXPECT_EQ(r.Log().back(), c.lastLine);
         EXPECT_EQ(r.boot.Commands(opcode::kWriteBlock).size(), c.writes);
@@ -278,7 +278,7 @@ TEST(Programowanie, WholeRunsEndWithTheirResult) {
     }
 }
 
-TEST(Programowanie, StartingOverIsBounded) {
+TEST(RunProgramming, StartingOverIsBounded) {
     WholeRun r(WholeRun::StationProgram());
     // The device never keeps its option bytes and asks for the unprotect
     // restart every time.
@@ -286,7 +286,7 @@ TEST(Programowanie, StartingOverIsBounded) {
     for (int k = 0; k < 7; ++k) other[k] = r.Options()[k] ^ 0x55;
     other[0] = 4;
     r.boot.options = OptionBytesReply(0xAA, other);
-    Programowanie(r.rc);
+    RunProgramming(r.rc);
     // The first pass and four starts over.
     EXPECT_EQ(r.boot.greetings, 5);
     EXPECT_EQ(r.op.questions, std::vector<std::string>(
@@ -329,7 +329,7 @@ TEST(Stop, EndsTheStepAtItsNextCheck) {
             ParseHeader(reinterpret_cast<const uint8_t*>(boot.header.data()));
         f.run.ModuleVersion = c.module;
         f.session.SessionResult = 4;
-        f.op.KwAdd("Starting ISP mode");
+        f.op.AddLine("Starting ISP mode");
         f.op.onPump = [&] {
             if (!f.linkState.StopRequest && !boot.seen.empty() &&
                 static_cast<uint8_t>(boot.seen.back().command[0]) == c.stopAt)

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_line.h"
 #include "run/run_window.h"
-#include "serial/serial_line.h"
 
 namespace isp::test {
 

@@ -162,7 +162,7 @@ TEST(SetUp, CardAddressOfBusCards) {
         ASSERT_EQ(r.op.choices.size(), c.shown);
         if (c.shown) {
             const ChoiceRequest& request = r.op.choices[0];
-            EXPECT_EQ(request.dialog, ChoiceDialog::CardAddress);
+            EXPECT_EQ(request.dialog, ChoiceDialogKind::CardAddress);
             EXPECT_EQ(request.caption, "Choose card address");
             ASSERT_EQ(request.entries.size(), 17u);
             EXPECT_EQ(request.entries[0].text, "auto");
@@ -343,8 +343,8 @@ TEST(SetUp, PortChoice) {
 // A port that does not open.
 class DeadPort : public ScriptedDevice {
   public:
-    bool RSinit(uint16_t divisor, char parity) override {
-        ScriptedDevice::RSinit(divisor, parity);
+    bool Open(uint16_t divisor, char parity) override {
+        ScriptedDevice::Open(divisor, parity);
         open = false;
         return false;
     }

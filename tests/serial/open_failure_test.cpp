@@ -80,11 +80,11 @@ class OpenFailureTest : public ::testing::Test {
         env.portDir = dir.path();
         env.lockDir.clear();
         port = std::make_unique<SerialPort>(op, env);
-        port->KwInit();
+        port->ListPorts();
     }
     bool Open(const std::string& name, uint16_t divisor = 1) {
         port->SetChosenPort(name);
-        return port->RSinit(divisor, 'N');
+        return port->Open(divisor, 'N');
     }
     std::string PathOf(const std::string& name) const { return dir.path() + "/" + name; }
     std::string InUse(const std::string& name, const std::string& holder) const {
@@ -128,7 +128,7 @@ TEST_F(OpenFailureTest, EachFailureHasItsReasonAndAGoodOpenClearsIt) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Open(c.name, c.divisor));
         EXPECT_EQ(port->OpenFailureReason(), c.reason);
-        port->RSdone();  // a port closed without a new open keeps the reason
+        port->Close();  // a port closed without a new open keeps the reason
         EXPECT_EQ(port->OpenFailureReason(), c.reason);
         ASSERT_TRUE(Open("COM1"));
         EXPECT_EQ(port->OpenFailureReason(), "");
@@ -141,7 +141,7 @@ TEST_F(OpenFailureTest, ComNumberNamesTheDeviceItStandsFor) {
     env.devDir = devices.path();
     SerialPort p(op, env);
     p.SetChosenPort("COM7");
-    EXPECT_FALSE(p.RSinit(1, 'N'));
+    EXPECT_FALSE(p.Open(1, 'N'));
     EXPECT_EQ(p.OpenFailureReason(),
               "port COM7 (" + devices.path() +
                   "/ttyS6) does not exist: check the port number and that the adapter is "
@@ -165,7 +165,7 @@ TEST_F(OpenFailureTest, PortHeldByAnotherProgramNamesItUntilItEnds) {
         holder.End();
         EXPECT_TRUE(Open("COM2"));
         EXPECT_EQ(port->OpenFailureReason(), "");
-        port->RSdone();
+        port->Close();
     }
 }
 
@@ -194,16 +194,16 @@ TEST_F(OpenFailureTest, LiveLockFileNamesItsProcess) {
     ASSERT_TRUE(holder.ok());
     std::ofstream(lockFile) << "  " << holder.pid() << "\n";
     p.SetChosenPort("COM9");
-    EXPECT_FALSE(p.RSinit(1, 'N'));
+    EXPECT_FALSE(p.Open(1, 'N'));
     EXPECT_EQ(p.OpenFailureReason(), "port COM9 (" + ports.path() +
                                          "/COM9) is in use by another program (minicom, "
                                          "process " +
                                          std::to_string(holder.pid()) +
                                          "): close it and try again");
     holder.End();  // the lock file is stale now and gets replaced
-    EXPECT_TRUE(p.RSinit(1, 'N'));
+    EXPECT_TRUE(p.Open(1, 'N'));
     EXPECT_EQ(p.OpenFailureReason(), "");
-    p.RSdone();
+    p.Close();
     ::unlink(lockFile.c_str());
 }
 

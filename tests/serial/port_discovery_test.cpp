@@ -80,7 +80,7 @@ TEST(PortDiscovery, EnvironmentVariableNamesThePortDirectory) {
     EXPECT_EQ(PortEnvironment::FromProcess().portDir, "");
 }
 
-TEST(PortDiscovery, KwInitListsSortedPortsWithNoneChosen) {
+TEST(PortDiscovery, ListPortsSortsThemWithNoneChosen) {
     test::PortDir dir;
     for (const char* name : {"COM10", "COM3", "COM1", "VSP5"}) dir.Link(name, "/dev/null");
     PortEnvironment env;
@@ -89,7 +89,7 @@ TEST(PortDiscovery, KwInitListsSortedPortsWithNoneChosen) {
     SerialPort port(op, env);
     port.SetChosenPort("COM3");
     port.OutCount = 9;
-    port.KwInit();
+    port.ListPorts();
     ASSERT_EQ(port.PortCount, 4);
     EXPECT_EQ(port.PortNames[0], "");
     EXPECT_EQ(port.PortNames[1], "COM1");
@@ -108,7 +108,7 @@ TEST(PortDiscovery, ListStopsAtTheTwoHundredFiftyFifthPort) {
     env.portDir = dir.path();
     test::ScriptedOperator op;
     SerialPort port(op, env);
-    port.KwInit();
+    port.ListPorts();
     ASSERT_EQ(port.PortCount, 255);
     EXPECT_EQ(port.PortNames[1], "COM1");
     for (int i = 1; i <= 255; ++i) EXPECT_FALSE(port.PortNames[i].empty()) << i;

@@ -103,7 +103,7 @@ class PortLatencyTest : public ::testing::Test {
         auto port = std::make_unique<SerialPort>(
             op, env, driver ? driver->Calls() : SerialFlagCalls::Kernel());
         port->onLatencyWarning = [this](const std::string& text) { warnings.push_back(text); };
-        port->KwInit();
+        port->ListPorts();
         port->SetChosenPort("COM7");
         return port;
     }
@@ -158,14 +158,14 @@ TEST_F(PortLatencyTest, OpenLowersAndCloseRestoresEveryWayTheDriverAllows) {
         auto port = MakePort(c.fakeDriver ? &driver : nullptr);
 
         for (int open = 0; open < 2; ++open) {  // a speed change reopens the port
-            ASSERT_TRUE(port->RSinit(open ? 3 : 1, 'N'));
+            ASSERT_TRUE(port->Open(open ? 3 : 1, 'N'));
             if (c.timerWhileOpen) {
                 EXPECT_EQ(Contents(timer), c.timerWhileOpen);
             }
             if (c.fakeDriver) {
                 EXPECT_EQ((driver.flags & low) != 0, c.flagWhileOpen);
             }
-            port->RSdone();
+            port->Close();
             if (c.timer) {
                 EXPECT_EQ(Contents(timer) + "\n", c.timer);
             }
@@ -182,7 +182,7 @@ TEST_F(PortLatencyTest, OpenLowersAndCloseRestoresEveryWayTheDriverAllows) {
 TEST_F(PortLatencyTest, TheWarningSaysWhatItCostsAndHowToFixIt) {
     sys.Timer("COM7", "16\n", 0444);
     auto port = MakePort(nullptr);
-    ASSERT_TRUE(port->RSinit(1, 'N'));
+    ASSERT_TRUE(port->Open(1, 'N'));
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& w = warnings[0];
     EXPECT_NE(w.find("port COM7 (" + dir.path() + "/COM7)"), std::string::npos) << w;
@@ -198,11 +198,11 @@ TEST_F(PortLatencyTest, TheWarningSaysWhatItCostsAndHowToFixIt) {
 TEST_F(PortLatencyTest, ALostPortStillGetsItsTimerBack) {
     const std::string timer = sys.Timer("COM7", "16\n");
     auto port = MakePort(nullptr);
-    ASSERT_TRUE(port->RSinit(1, 'N'));
+    ASSERT_TRUE(port->Open(1, 'N'));
     EXPECT_EQ(Contents(timer), "1");
     device.CloseMaster();
     uint8_t b;
-    for (int i = 0; i < 10 && !port->Lost(); ++i) port->RSread(b);
+    for (int i = 0; i < 10 && !port->Lost(); ++i) port->ReadByte(b);
     ASSERT_TRUE(port->Lost());
     EXPECT_EQ(Contents(timer), "16");
 }
@@ -214,7 +214,7 @@ TEST_F(PortLatencyTest, DestroyingThePortRestoresAndProbingChangesNothing) {
         auto port = MakePort(&driver);
         port->CheckAvail(false);  // opens every listed port to see whether it opens
         EXPECT_EQ(driver.setCalls, 0);
-        ASSERT_TRUE(port->RSinit(1, 'N'));
+        ASSERT_TRUE(port->Open(1, 'N'));
         EXPECT_EQ(Contents(timer), "1");
     }
     EXPECT_EQ(Contents(timer), "16");

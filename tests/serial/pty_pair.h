@@ -63,10 +63,10 @@ class PollOperator : public Operator {
     void (*onPump)(void*) = nullptr;
     void* pumpArg = nullptr;
 
-    void KwClear() override {}
-    void KwAdd(const std::string&) override {}
-    void KwStatus(const std::string&, int) override {}
-    void KwProgress(int32_t, int32_t, int32_t) override {}
+    void ClearLog() override {}
+    void AddLine(const std::string&) override {}
+    void SetStatus(const std::string&, int) override {}
+    void ShowProgress(int32_t, int32_t, int32_t) override {}
     bool AskOperator(const std::string&, bool) override { return false; }
     ChoiceAnswer Choose(const ChoiceRequest&) override { return {}; }
     void ProcessMessages(int wakeFd) override;

@@ -32,16 +32,16 @@ class SerialPortTest : public ::testing::Test {
         env.portDir = dir.path();
         env.lockDir.clear();
         port = std::make_unique<SerialPort>(op, env);
-        port->KwInit();
+        port->ListPorts();
     }
     bool Open(const std::string& name, uint16_t divisor = 1, char parity = 'N') {
         port->SetChosenPort(name);
-        return port->RSinit(divisor, parity);
+        return port->Open(divisor, parity);
     }
     std::string ReadAll() {
         std::string got;
         uint8_t b;
-        while (port->RSread(b)) got += static_cast<char>(b);
+        while (port->ReadByte(b)) got += static_cast<char>(b);
         return got;
     }
 
@@ -93,7 +93,7 @@ int NoArbitrarySpeeds(int fd, unsigned long request, void* arg) {
 TEST(SerialPortSpeeds, WithoutArbitrarySpeedsTheStandardOnesWorkAndTheOthersAreRefused) {
     struct LoggingOperator : PollOperator {
         std::vector<std::string> lines;
-        void KwAdd(const std::string& text) override { lines.push_back(text); }
+        void AddLine(const std::string& text) override { lines.push_back(text); }
     };
     PtyPair device;
     PortDir dir;
@@ -104,7 +104,7 @@ TEST(SerialPortSpeeds, WithoutArbitrarySpeedsTheStandardOnesWorkAndTheOthersAreR
     LoggingOperator op;
     SerialPort port(op, env);
     port.SetLineIoctl(NoArbitrarySpeeds);
-    port.KwInit();
+    port.ListPorts();
     port.SetChosenPort("COM1");
     struct Case {
         uint16_t divisor;
@@ -116,7 +116,7 @@ TEST(SerialPortSpeeds, WithoutArbitrarySpeedsTheStandardOnesWorkAndTheOthersAreR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.baud);
         op.lines.clear();
-        EXPECT_EQ(port.RSinit(c.divisor, 'N'), c.opens);
+        EXPECT_EQ(port.Open(c.divisor, 'N'), c.opens);
         EXPECT_EQ(port.Lost(), !c.opens);
         if (c.opens) {
             EXPECT_GE(port.WaitHandle(), 0);
@@ -147,10 +147,10 @@ TEST_F(SerialPortTest, UnknownParityStillOpensButDivisorZeroDoesNot) {
 TEST_F(SerialPortTest, ReadsOneWaitingByteAtATimeInOrder) {
     ASSERT_TRUE(Open("COM1"));
     uint8_t b = 0;
-    EXPECT_FALSE(port->RSread(b));
+    EXPECT_FALSE(port->ReadByte(b));
     device.Send(std::string("\x00\xff\x10?", 4));
     EXPECT_EQ(ReadAll(), std::string("\x00\xff\x10?", 4));
-    EXPECT_FALSE(port->RSread(b));
+    EXPECT_FALSE(port->ReadByte(b));
 }
 
 TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
@@ -158,27 +158,27 @@ TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
     std::string sent;
     for (int i = 0; i < 1024; ++i) {
         std::string piece(1, static_cast<char>(i * 7));
-        port->RSadd(piece);
+        port->Queue(piece);
         sent += piece;
     }
     EXPECT_EQ(port->OutCount, 1024);
     EXPECT_EQ(device.Drain(), "");
-    port->RSadd(std::string(1, 'x'));
+    port->Queue(std::string(1, 'x'));
     EXPECT_EQ(device.Drain(), sent);
     EXPECT_EQ(port->OutCount, 1);
     EXPECT_EQ(op.framesSent, 0u);  // a full buffer is only part of a frame
     std::string rest(475, 'r');
-    port->RSadd(rest);
+    port->Queue(rest);
     EXPECT_EQ(device.Drain(), "");
-    port->RSflush();
+    port->Flush();
     EXPECT_EQ(device.Drain(), "x" + rest);
     EXPECT_EQ(port->OutCount, 0);
     EXPECT_EQ(op.framesSent, 1u);  // the frame is out: the operator is told
-    port->RSflush();
-    port->RSadd("");
+    port->Flush();
+    port->Queue("");
     EXPECT_EQ(device.Drain(), "");
     EXPECT_EQ(op.framesSent, 1u);
-    port->RSwrite("frame");
+    port->Write("frame");
     EXPECT_EQ(device.Drain(), "frame");
     EXPECT_EQ(op.framesSent, 2u);
 }
@@ -189,7 +189,7 @@ TEST_F(SerialPortTest, LargeWriteReachesTheDeviceWhenTakenInPieces) {
     for (int i = 0; i < 200000; ++i) data += static_cast<char>(i % 251);
     std::string got;
     std::thread reader([&] { got = device.Receive(data.size(), 2000); });
-    port->RSwrite(data);
+    port->Write(data);
     reader.join();
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
@@ -206,28 +206,28 @@ TEST_F(SerialPortTest, ClearWaitsRealTimeDiscardsInputAndSleeps) {
     };
     const uint32_t start = platform::TickCount();
     const double cpuStart = test::CpuMs();
-    port->RSclear(100);
+    port->Drain(100);
     const uint32_t wall = platform::TickCount() - start;
     const double cpu = test::CpuMs() - cpuStart;
     op.onPump = nullptr;
     EXPECT_GE(wall, 100u);
-    EXPECT_LT(cpu, wall * 0.5) << "RSclear must sleep while it waits";
+    EXPECT_LT(cpu, wall * 0.5) << "Drain must sleep while it waits";
     EXPECT_EQ(ReadAll(), "");
 }
 
 TEST_F(SerialPortTest, ClearOfZeroDiscardsAtMostOneByte) {
     ASSERT_TRUE(Open("COM1"));
     device.Send("abc");
-    port->RSclear(0);
+    port->Drain(0);
     EXPECT_EQ(ReadAll(), "bc");
 }
 
 TEST_F(SerialPortTest, InitWithoutChosenPortKeepsTheOpenPort) {
     ASSERT_TRUE(Open("COM1"));
     port->SetChosenPort("");
-    EXPECT_FALSE(port->RSinit(1, 'N'));
+    EXPECT_FALSE(port->Open(1, 'N'));
     EXPECT_GE(port->WaitHandle(), 0);
-    port->RSwrite("still");
+    port->Write("still");
     EXPECT_EQ(device.Drain(), "still");
 }
 
@@ -256,7 +256,7 @@ TEST_F(SerialPortTest, PortHeldElsewhereDoesNotOpenAndEarlierPortIsClosed) {
         ::close(held);
         // Released by its holder, the port opens.
         EXPECT_TRUE(Open("COM2"));
-        port->RSdone();
+        port->Close();
     }
 }
 
@@ -293,16 +293,16 @@ TEST_F(SerialPortTest, OpenPortKeepsOthersOffAndLetsThemOnAfterClose) {
         void (*run)(std::unique_ptr<SerialPort>&, Operator&, const PortEnvironment&);
     };
     const Release releases[] = {
-        {"RSdone",
-         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->RSdone(); }},
-        {"KwInit",
-         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->KwInit(); }},
+        {"Close",
+         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->Close(); }},
+        {"ListPorts",
+         [](std::unique_ptr<SerialPort>& p, Operator&, const PortEnvironment&) { p->ListPorts(); }},
         {"destruction", [](std::unique_ptr<SerialPort>& p, Operator& o,
                            const PortEnvironment& e) { p = std::make_unique<SerialPort>(o, e); }},
     };
     for (const Release& r : releases) {
         SCOPED_TRACE(r.how);
-        port->KwInit();
+        port->ListPorts();
         ASSERT_TRUE(Open("COM1"));
         ASSERT_TRUE(Open("COM1"));  // a speed change reopens the same port
         int fd = ::open(device.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -321,21 +321,21 @@ TEST_F(SerialPortTest, OpenPortKeepsOthersOffAndLetsThemOnAfterClose) {
 }
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
-    port->RSdone();
-    port->RSdone();
+    port->Close();
+    port->Close();
     ASSERT_TRUE(Open("COM1"));
-    port->RSdone();
-    port->RSdone();
+    port->Close();
+    port->Close();
     uint8_t b;
     device.Send("x");
-    EXPECT_FALSE(port->RSread(b));
-    port->RSadd("dropped");
+    EXPECT_FALSE(port->ReadByte(b));
+    port->Queue("dropped");
     EXPECT_EQ(port->OutCount, 0);
-    port->RSwrite("lost");
-    port->RSflush();
-    port->RSsetDTR();
-    port->RSclrRTS();
-    EXPECT_FALSE(port->RSgetCTS());
+    port->Write("lost");
+    port->Flush();
+    port->SetDtr();
+    port->ClearRts();
+    EXPECT_FALSE(port->Cts());
     EXPECT_EQ(port->WaitHandle(), -1);
     EXPECT_EQ(port->BaudRate(), 0u);
     EXPECT_EQ(device.Drain(5), "");
@@ -343,31 +343,31 @@ TEST_F(SerialPortTest, ClosedPortDoesNothing) {
 
 TEST_F(SerialPortTest, LineOperationsOnAPseudoTerminalAreHarmless) {
     ASSERT_TRUE(Open("COM1"));
-    port->RSsetDTR();
-    port->RSclrDTR();
-    port->RSsetRTS();
-    port->RSclrRTS();
-    EXPECT_FALSE(port->RSgetCTS());
+    port->SetDtr();
+    port->ClearDtr();
+    port->SetRts();
+    port->ClearRts();
+    EXPECT_FALSE(port->Cts());
     EXPECT_GE(port->WaitHandle(), 0);
 }
 
 TEST_F(SerialPortTest, DeviceThatGoesAwayClosesThePort) {
     ASSERT_TRUE(Open("COM1"));
-    port->RSadd("pending");
+    port->Queue("pending");
     device.CloseMaster();
     uint8_t b;
-    EXPECT_FALSE(port->RSread(b));
+    EXPECT_FALSE(port->ReadByte(b));
     EXPECT_EQ(port->WaitHandle(), -1);
-    port->RSflush();
-    port->RSwrite("gone");
+    port->Flush();
+    port->Write("gone");
     const double cpuStart = test::CpuMs();
-    port->RSclear(30);
+    port->Drain(30);
     EXPECT_LT(test::CpuMs() - cpuStart, 20.0);
     // The device stays away.  A closed pseudo-terminal's number is free for
     // the next one opened (tests run in parallel), so its name is taken away
     // as an unplugged adapter's node is.
     dir.Remove("COM1");
-    EXPECT_FALSE(port->RSinit(1, 'N'));
+    EXPECT_FALSE(port->Open(1, 'N'));
 }
 
 // A port that goes away is reported once in the log, naming the port, and
@@ -375,7 +375,7 @@ TEST_F(SerialPortTest, DeviceThatGoesAwayClosesThePort) {
 TEST(SerialPortLost, ALostPortIsLoggedOnceAndMarkedLost) {
     struct LoggingOperator : PollOperator {
         std::vector<std::string> lines;
-        void KwAdd(const std::string& text) override { lines.push_back(text); }
+        void AddLine(const std::string& text) override { lines.push_back(text); }
     };
     PtyPair device, other;
     PortDir dir;
@@ -386,23 +386,23 @@ TEST(SerialPortLost, ALostPortIsLoggedOnceAndMarkedLost) {
     env.lockDir.clear();
     LoggingOperator op;
     SerialPort port(op, env);
-    port.KwInit();
+    port.ListPorts();
     port.SetChosenPort("COM1");
-    ASSERT_TRUE(port.RSinit(1, 'N'));
+    ASSERT_TRUE(port.Open(1, 'N'));
     EXPECT_FALSE(port.Lost());
     device.CloseMaster();
     uint8_t b;
-    EXPECT_FALSE(port.RSread(b));
-    EXPECT_FALSE(port.RSread(b));
-    port.RSwrite("gone");
+    EXPECT_FALSE(port.ReadByte(b));
+    EXPECT_FALSE(port.ReadByte(b));
+    port.Write("gone");
     EXPECT_TRUE(port.Lost());
     ASSERT_EQ(op.lines.size(), 1u);
     EXPECT_EQ(op.lines[0],
               "The port COM1 (" + dir.path() + "/COM1) was lost: check the adapter and the cable");
     port.SetChosenPort("COM2");
-    ASSERT_TRUE(port.RSinit(1, 'N'));
+    ASSERT_TRUE(port.Open(1, 'N'));
     EXPECT_FALSE(port.Lost());
-    port.RSdone();
+    port.Close();
     EXPECT_FALSE(port.Lost());
     EXPECT_EQ(op.lines.size(), 1u);
 }
@@ -410,8 +410,8 @@ TEST(SerialPortLost, ALostPortIsLoggedOnceAndMarkedLost) {
 TEST_F(SerialPortTest, WriteToADeviceThatWentAwayClosesThePort) {
     ASSERT_TRUE(Open("COM1"));
     device.CloseMaster();
-    port->RSwrite("gone");
-    port->RSwrite("again");
+    port->Write("gone");
+    port->Write("again");
     EXPECT_EQ(port->WaitHandle(), -1);
 }
 
@@ -423,7 +423,7 @@ TEST_F(SerialPortTest, CheckAvailTriesEveryPortAndLeavesNoneOpen) {
     ports.File("COM4");  // not a terminal
     env.portDir = ports.path();
     SerialPort p(op, env);
-    p.KwInit();
+    p.ListPorts();
     ASSERT_EQ(p.PortCount, 4);
     int held = ::open(other.farEnd().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -449,7 +449,7 @@ TEST(SerialPortClock, ClearOnClosedPortRunsItsTimeAcrossTheTickWrap) {
         PortEnvironment env;
         env.portDir = "/nonexistent";
         SerialPort port(op, env);
-        port.RSclear(c.ms);
+        port.Drain(c.ms);
         EXPECT_EQ(op.now - c.startTick, c.minimum);
     }
 }

@@ -1,10 +1,10 @@
 #include "scripted_device.h"
 
 #include "config/settings.h"
-#include "isp/command_table.h"
-#include "isp/hex_frame.h"
-#include "isp/hex_text.h"
 #include "package/checksum16.h"
+#include "protocol/command_table.h"
+#include "protocol/hex_frame.h"
+#include "protocol/hex_text.h"
 
 namespace isp::test {
 
@@ -52,27 +52,27 @@ int ScriptedDevice::CountCommands(uint8_t op) const {
     return n;
 }
 
-bool ScriptedDevice::RSinit(uint16_t divisor, char) {
+bool ScriptedDevice::Open(uint16_t divisor, char) {
     initDivisors.push_back(divisor);
     open = true;
     if (divisor != 0) baud = 115200 / divisor;
     return true;
 }
 
-bool ScriptedDevice::RSread(uint8_t& byte) {
+bool ScriptedDevice::ReadByte(uint8_t& byte) {
     if (inputPos_ >= input_.size()) return false;
     byte = static_cast<uint8_t>(input_[inputPos_++]);
     return true;
 }
 
-void ScriptedDevice::RSflush() {
+void ScriptedDevice::Flush() {
     if (pendingAdd_.empty()) return;
     Bytes data;
     data.swap(pendingAdd_);
     OnWrite(data);
 }
 
-void ScriptedDevice::RSclear(uint16_t) {
+void ScriptedDevice::Drain(uint16_t) {
     ++clears;
     inputPos_ = input_.size();
 }

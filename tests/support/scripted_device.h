@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "isp/link_scrambler.h"
 #include "platform/bytes.h"
-#include "serial/serial_line.h"
+#include "platform/serial_line.h"
+#include "protocol/link_scrambler.h"
 
 namespace isp::test {
 
@@ -55,7 +55,7 @@ class ScriptedDevice : public SerialLine {
     std::vector<Bytes> commands;  // the plain commands, in order
     int resyncs = 0;              // resynchronisation packets seen
     int badFrames = 0;            // frames the device could not read
-    int clears = 0;               // RSclear calls
+    int clears = 0;               // Drain calls
     Bytes Written() const;        // all writes joined
     std::size_t Pending() const { return input_.size() - inputPos_; }
     // Commands whose opcode is op.
@@ -67,19 +67,19 @@ class ScriptedDevice : public SerialLine {
     bool cts = false, dtr = false, rts = false;
     std::vector<uint16_t> initDivisors;
 
-    bool RSinit(uint16_t divisor, char parity) override;
-    void RSdone() override { open = false; }
-    bool RSread(uint8_t& byte) override;
+    bool Open(uint16_t divisor, char parity) override;
+    void Close() override { open = false; }
+    bool ReadByte(uint8_t& byte) override;
     bool Silent() const override { return silentWhenRead && Pending() == 0; }
-    void RSwrite(const Bytes& data) override { OnWrite(data); }
-    void RSadd(const Bytes& data) override { pendingAdd_ += data; }
-    void RSflush() override;
-    void RSclear(uint16_t ms) override;
-    bool RSgetCTS() override { return cts; }
-    void RSsetDTR() override { dtr = true; }
-    void RSclrDTR() override { dtr = false; }
-    void RSsetRTS() override { rts = true; }
-    void RSclrRTS() override { rts = false; }
+    void Write(const Bytes& data) override { OnWrite(data); }
+    void Queue(const Bytes& data) override { pendingAdd_ += data; }
+    void Flush() override;
+    void Drain(uint16_t ms) override;
+    bool Cts() override { return cts; }
+    void SetDtr() override { dtr = true; }
+    void ClearDtr() override { dtr = false; }
+    void SetRts() override { rts = true; }
+    void ClearRts() override { rts = false; }
     std::string ChosenPort() const override { return port_; }
     void SetChosenPort(const std::string& name) override { port_ = name; }
     int WaitHandle() const override { return -1; }

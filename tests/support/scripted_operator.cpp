@@ -4,7 +4,7 @@
 
 namespace isp::test {
 
-void ScriptedOperator::KwProgress(int32_t position, int32_t total, int32_t minimumStep) {
+void ScriptedOperator::ShowProgress(int32_t position, int32_t total, int32_t minimumStep) {
     if (log.empty()) return;
     int64_t p = total != 0 ? static_cast<int64_t>(position) * 100 / total : position;
     if (p < 0) p = 0;

@@ -16,7 +16,7 @@ class ScriptedOperator : public Operator {
     // Log, as plain lines; status and progress calls are recorded as they come.
     struct LogLine {
         std::string text;
-        std::string status;  // last KwStatus text on this line
+        std::string status;  // last SetStatus text on this line
         int lastPercent = -100;
     };
     std::vector<LogLine> log;
@@ -53,15 +53,15 @@ class ScriptedOperator : public Operator {
     // Random numbers handed out in order (then 0).
     std::deque<uint32_t> randoms;
 
-    void KwClear() override {
+    void ClearLog() override {
         ++clears;
         log.clear();
     }
-    void KwAdd(const std::string& text) override { log.push_back({text, "", -100}); }
-    void KwStatus(const std::string& text, int) override {
+    void AddLine(const std::string& text) override { log.push_back({text, "", -100}); }
+    void SetStatus(const std::string& text, int) override {
         if (!log.empty()) log.back().status = text;
     }
-    void KwProgress(int32_t position, int32_t total, int32_t minimumStep) override;
+    void ShowProgress(int32_t position, int32_t total, int32_t minimumStep) override;
 
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;

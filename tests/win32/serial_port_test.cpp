@@ -52,7 +52,7 @@ TEST(Win32Port, AMissingPortFailsWithItsReasonAndAClosedPortDoesNothing) {
     test::ScriptedOperator op;
     SerialPort port(op, PortEnvironment::FromProcess());
     port.SetChosenPort("COM239");
-    EXPECT_FALSE(port.RSinit(1, 'N'));
+    EXPECT_FALSE(port.Open(1, 'N'));
     EXPECT_NE(port.OpenFailureReason().find("port COM239 (\\\\.\\COM239) does not exist"),
               std::string::npos)
         << port.OpenFailureReason();
@@ -61,18 +61,18 @@ TEST(Win32Port, AMissingPortFailsWithItsReasonAndAClosedPortDoesNothing) {
     EXPECT_EQ(port.BaudRate(), 0u);
 
     uint8_t byte = 0;
-    EXPECT_FALSE(port.RSread(byte));
-    port.RSwrite("abc");
-    port.RSadd("abc");
+    EXPECT_FALSE(port.ReadByte(byte));
+    port.Write("abc");
+    port.Queue("abc");
     EXPECT_EQ(port.OutCount, 0);
-    EXPECT_FALSE(port.RSgetCTS());
-    port.RSsetDTR();
-    port.RSdone();
-    port.RSdone();
+    EXPECT_FALSE(port.Cts());
+    port.SetDtr();
+    port.Close();
+    port.Close();
     EXPECT_FALSE(port.Lost());
 
     port.SetChosenPort("");
-    EXPECT_FALSE(port.RSinit(1, 'N'));
+    EXPECT_FALSE(port.Open(1, 'N'));
     EXPECT_NE(port.OpenFailureReason().find("no port chosen"), std::string::npos);
 }
 
@@ -80,7 +80,7 @@ TEST(Win32Port, ClearOfAClosedPortTakesItsTime) {
     test::ScriptedOperator op;
     SerialPort port(op, PortEnvironment::FromProcess());
     const uint32_t start = op.now;
-    port.RSclear(100);
+    port.Drain(100);
     EXPECT_GE(op.now - start, 100u);
 }
 

@@ -153,11 +153,11 @@ TEST_F(MainWindowRulesTest, ProgramCommandShowsTheLoadedLabelAndLeavesTheWindowU
     rules.SetProgrammingRun([&] {
         rules.AllDisable(true);
         rules.DisableWindow();
-        package.Lver = "Orla 30 panel\r\n1.05";
+        package.programLabel = "Orla 30 panel\r\n1.05";
         state.session.SessionResult = 4;
         state.link.WaitBudget = 300;  // ended inside a wait
     });
-    rules.IprogramClick();
+    rules.ProgramClicked();
     EXPECT_EQ(view.label, "Orla 30 panel\n1.05");
     EXPECT_EQ(view.log, "?/4");
     EXPECT_TRUE(view.windowEnabled);

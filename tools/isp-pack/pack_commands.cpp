@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "file_io.h"
 #include "package/block_signature.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
@@ -12,6 +11,7 @@
 #include "platform/base_identity.h"
 #include "platform/console_operator.h"
 #include "platform/file_access.h"
+#include "platform/whole_file.h"
 
 namespace isp::pack {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "config/settings.h"
 #include "device_profile.h"
-#include "isp/hex_text.h"
 #include "memory_layout.h"
 #include "package/block_signature.h"
 #include "package/checksum16.h"
+#include "protocol/hex_text.h"
 
 namespace isp::sim {
 

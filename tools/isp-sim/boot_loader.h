@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "isp/link_scrambler.h"
 #include "platform/bytes.h"
+#include "protocol/link_scrambler.h"
 #include "sim_options.h"
 
 namespace isp::sim {

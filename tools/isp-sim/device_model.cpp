@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "config/settings.h"
-#include "isp/hex_text.h"
+#include "protocol/hex_text.h"
 
 namespace isp::sim {
 

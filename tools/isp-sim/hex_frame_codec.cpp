@@ -1,6 +1,6 @@
 #include "hex_frame_codec.h"
 
-#include "isp/hex_text.h"
+#include "protocol/hex_text.h"
 
 namespace isp::sim {
 

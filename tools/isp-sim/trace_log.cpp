@@ -1,6 +1,6 @@
 #include "trace_log.h"
 
-#include "isp/hex_text.h"
+#include "protocol/hex_text.h"
 
 namespace isp::sim {
 

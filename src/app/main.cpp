@@ -1,9 +1,0 @@
-// isp: writes firmware into the devices through a serial port.
-#include "app/app_entry.h"
-#include "app/help_text.h"
-
-int main(int argc, char** argv) {
-    // Answered before Qt starts, so they work without a display.
-    if (isp::AnswerHelpOrVersion(argc, argv, isp::FrontEnd::Window)) return 0;
-    return isp::RunIsp(argc, argv);
-}

@@ -1,0 +1,119 @@
+#include "console_app/console_application.h"
+
+#include <string>
+
+#include "package/program_listing.h"
+#include "platform/bytes.h"
+#include "shell/reported_run.h"
+
+namespace isp::cli {
+
+CliApplication::CliApplication(PackageEnvironment env, Console& consoleIn, std::FILE* mirror)
+    : environment(std::move(env)), console(consoleIn) {
+    op = std::make_unique<CliOperator>(console, mirror, state.link, phase);
+    port = std::make_unique<serial::SerialPort>(*op);
+    line = std::make_unique<AbandonableLine>(*port);
+    op->SetLine(line.get());
+    progress = std::make_unique<TerminalProgress>(*op);
+    op->SetProgress(progress.get());
+    coreOp = std::make_unique<UnattendedOperator>(*progress, unattended);
+    host = std::make_unique<CliRunHost>(state, *op, console, *port, phase);
+    run = std::make_unique<RunContext>(*coreOp, *line, state.link, package, environment,
+                                       state.session, state.run, *host);
+    run->programName = "isp-cli";
+}
+
+CliApplication::~CliApplication() {
+    run.reset();
+    host.reset();
+    coreOp.reset();
+    op->SetProgress(nullptr);
+    progress.reset();
+    op->SetLine(nullptr);
+    line.reset();
+    port.reset();
+    op.reset();
+}
+
+void CliApplication::RunAndReport() {
+    // The console has no window to watch: the progress line shows whenever
+    // standard error is a terminal.
+    isp::RunAndReport(*run, *progress, ProcessRunOutputs(true, run->programName));
+}
+
+void CliApplication::ProgramCommand() {
+    ProgramLoopState loop{state.session,      package.ProgramIndex,   state.run.ChosenProgram,
+                          package.DeviceCode, state.link.StopRequest, state.link.WaitBudget};
+    RunProgramCommand(loop, *host, [this] { RunAndReport(); });
+}
+
+void CliApplication::ShowPrograms() {
+    if (!console.Interactive()) return;
+    SettleProgramList(package, environment);
+    console.Say(package.ProgramList.size() == 1 ? "This delivery carries one program:"
+                                                : "This delivery carries these programs:");
+    for (const std::string& entry : package.ProgramList) console.Say("  " + entry);
+}
+
+int CliApplication::Run() {
+    // The port list is built once, at start-up, as the port dialog builds it.
+    port->ListPorts();
+    state.session = SessionState{};
+    commandLine = ParseCommandLine(environment.arguments);
+    state.session.PortGiven = commandLine.portGiven;
+    state.session.PortNumber = commandLine.portNumber;
+    unattended = commandLine.startRun && commandLine.unattended;
+    // An unattended command line asks nothing from the start: a device choice
+    // while the package is read counts as cancelled.
+    if (unattended) state.session.AutoMode = true;
+    // Without a terminal nobody can answer or act: nothing may wait for ever.
+    state.session.OperatorAbsent = !console.Interactive();
+
+    // A run that starts at once does not wait for the list of the other
+    // programs: it is made behind the run, when the walk asks nothing.
+    ReadFilesBehind(package, environment, *coreOp);
+    state.run.ChosenProgram = 0;
+    package.ProgramIndex = 1;
+    OpenFile(package, environment, *coreOp, "", 0);
+    run->LoadedProgramChanged();
+
+    // Like the window's Program button: no arguments, or RST or OVERWRITE
+    // alone, is the operator's own run on a port chosen from the list.
+    const std::vector<std::string>& args = environment.arguments;
+    const bool bare =
+        args.empty() ||
+        (args.size() == 1 && (UpperCopy(args[0]) == "RST" || UpperCopy(args[0]) == "OVERWRITE"));
+
+    if (package.LoadedPath.empty()) {
+        state.session.SessionResult = 1;
+    } else if (commandLine.startRun) {
+        if (unattended) {
+            state.session.RestoreDefaults = commandLine.restoreDefaults;
+            state.session.FullAuto = commandLine.fullAuto;
+        }
+        port->SetChosenPort(PortName(state.session.PortNumber));
+        ProgramCommand();
+    } else if (bare) {
+        ShowPrograms();
+        ProgramCommand();
+    } else {
+        console.Say("isp-cli: this command line starts nothing (see isp-cli --help).");
+    }
+    // A run abandoned in the middle of a write never reports more than that.
+    if (op->Abandoned() && state.session.SessionResult > 4) state.session.SessionResult = 4;
+    op->FinishLog();
+    return state.session.SessionResult;
+}
+
+int RunIspCli(int argc, const char* const* argv) {
+    std::unique_ptr<Console> console = OpenProcessConsole();
+    PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
+    int result = 0;
+    {
+        CliApplication app(environment, *console, stdout);
+        result = app.Run();
+    }
+    return result;
+}
+
+}  // namespace isp::cli

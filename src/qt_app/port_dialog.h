@@ -1,0 +1,39 @@
+// The port dialog: the port list, the Slow mode and Restart options, OK and
+// Cancel.  Created once at start-up; the run shows it modally whenever no
+// port is chosen.
+#pragma once
+
+#include <QDialog>
+
+#include "qt_app/port_list.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace isp::serial {
+
+class PortDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit PortDialog(Operator& op, QWidget* parent = nullptr,
+                        PortEnvironment env = PortEnvironment::FromProcess());
+
+    PortList* portList = nullptr;
+    QCheckBox* slowBox = nullptr;     // SlowMode: keep the entry line speed
+    QCheckBox* restartBox = nullptr;  // RestartMode: enter ISP mode by a restart
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+    // The port everything talks through.
+    SerialPort& Port() { return portList->Port(); }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormCreate();
+    // Gives the focus to the checked port button.
+    void RS_start();
+};
+
+}  // namespace isp::serial

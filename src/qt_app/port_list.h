@@ -1,0 +1,41 @@
+// The port list of the port dialog: a scroll box with one radio button per
+// listed port under "&none".  It owns the one serial port of the program;
+// everything that talks to a device reaches it through Port().
+#pragma once
+
+#include <QScrollArea>
+#include <array>
+
+#include "serial/serial_port.h"
+
+class QRadioButton;
+
+namespace isp::serial {
+
+class PortList : public QScrollArea {
+    Q_OBJECT
+  public:
+    explicit PortList(Operator& op, QWidget* parent = nullptr,
+                      PortEnvironment env = PortEnvironment::FromProcess());
+
+    // Builds the port list and its buttons, "&none" checked; runs once.
+    void ListPorts();
+    // Enables every port button (skip) or exactly those whose port opens now.
+    void CheckAvail(bool skip);
+    // Checks "&none" and forgets the chosen port.
+    void ForgetPort();
+
+    SerialPort& Port() { return port_; }
+    const SerialPort& Port() const { return port_; }
+
+    // Entry 0 is "&none", entries 1 .. Port().PortCount the listed ports.
+    std::array<QRadioButton*, SerialPort::kMaxPorts + 1> PortButtons{};
+
+  private:
+    void PortClick();
+
+    SerialPort port_;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace isp::serial

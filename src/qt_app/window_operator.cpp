@@ -1,0 +1,105 @@
+#include "qt_app/window_operator.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "platform/clock.h"
+
+namespace isp {
+
+namespace {
+
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+WindowOperator::WindowOperator(ShellState& state, MainWindow& window, std::FILE* mirror)
+    : state_(state), window_(window), mirror_(mirror) {
+    pumpTimer_.setSingleShot(true);
+    window_.statusLog->Grid().onLineFinished = [this](const std::string& line) {
+        if (!mirror_) return;
+        std::fwrite(line.data(), 1, line.size(), mirror_);
+        std::fputc('\n', mirror_);
+        std::fflush(mirror_);
+    };
+}
+
+WindowOperator::~WindowOperator() {
+    window_.statusLog->Grid().onLineFinished = nullptr;
+}
+
+void WindowOperator::FinishLog() {
+    window_.statusLog->Grid().Finish();
+}
+
+void WindowOperator::ClearLog() {
+    window_.statusLog->ClearLog();
+}
+void WindowOperator::AddLine(const std::string& text) {
+    window_.statusLog->AddLine(text);
+}
+void WindowOperator::SetStatus(const std::string& text, int width) {
+    window_.statusLog->SetStatus(text, width);
+}
+void WindowOperator::ShowProgress(int32_t position, int32_t total, int32_t minimumStep) {
+    window_.statusLog->ShowProgress(position, total, minimumStep);
+}
+
+bool WindowOperator::AskOperator(const std::string& text, bool informationOnly) {
+    if (state_.QuitRequested) return false;
+    const QString title = window_.windowTitle();
+    if (informationOnly) {
+        QMessageBox::information(&window_, title, Latin1(text));
+        return false;
+    }
+    return QMessageBox::question(&window_, title, Latin1(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {
+    ChoiceAnswer answer;
+    // Once the application was asked to end, every dialog is cancelled at once.
+    if (state_.QuitRequested) return answer;
+    ChoiceDialogBase* dialog = address_;
+    if (request.dialog == ChoiceDialogKind::Choice) {
+        if (choice_) choice_->statusBar->setText(Latin1(request.info));
+        dialog = choice_;
+    }
+    if (!dialog) return answer;
+    dialog->Fill(request);
+    answer.ok = dialog->exec() == QDialog::Accepted && !state_.QuitRequested;
+    answer.hasSelection = dialog->SelectedNumber(answer.number);
+    return answer;
+}
+
+void WindowOperator::WindowPass() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    schedule_.PassTaken(platform::TickCount());
+}
+
+void WindowOperator::LineSent() {
+    if (schedule_.PassDueAfterSend(platform::TickCount())) WindowPass();
+}
+
+void WindowOperator::ProcessMessages(int wakeFd) {
+    if (wakeFd < 0) {
+        // Nothing to wait for but the window: sleep in its event loop until
+        // an event comes or the timer ends the wait.
+        pumpTimer_.start(WindowPassSchedule::kIdleWaitMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    // Waiting for the port: the window's pending work when its pass is due,
+    // then a plain poll of the port until the next pass.  A byte ends the
+    // poll at once.
+    const WindowPassSchedule::Step step = schedule_.PortWait(platform::TickCount());
+    if (step.windowPass) WindowPass();
+    if (platform::WaitReadable(wakeFd, static_cast<int>(step.pollMs)))
+        schedule_.ByteReady(platform::TickCount());
+}
+
+}  // namespace isp

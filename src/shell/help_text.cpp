@@ -1,0 +1,120 @@
+#include "shell/help_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "package/factory_marker.h"
+#include "platform/help_platform.h"
+
+namespace isp {
+
+namespace {
+
+const char* Name(FrontEnd frontEnd) {
+    return frontEnd == FrontEnd::Window ? "isp" : "isp-cli";
+}
+
+}  // namespace
+
+std::string HelpText(FrontEnd frontEnd) {
+    const std::string name = Name(frontEnd);
+    const bool window = frontEnd == FrontEnd::Window;
+    std::string text = "usage: " + name + " [PORT [MODE]] | " + name + " RST | " + name +
+                       " OVERWRITE | " + name + " --help | " + name + " --version\n\n";
+    if (window) {
+        text +=
+            "Writes the firmware carried behind this program into a device through a\n"
+            "serial port.  Without arguments the window opens and nothing starts; press\n"
+            "Program (Ctrl+P).  Every finished log line is also written to standard output.\n";
+    } else {
+        text +=
+            "Writes the firmware carried behind this program into a device through a\n"
+            "serial port, without a window.  The log goes to standard output; questions,\n"
+            "lists to choose from and the progress line go to the terminal (standard\n"
+            "error).  Without arguments it lists the programs it carries, asks for the\n"
+            "port and runs once.  Ctrl+C stops a run; while the device is being written\n"
+            "it only warns, and a second Ctrl+C abandons the device half-written.\n";
+    }
+    text +=
+        "\n"
+        "PORT   a port number from 1 to 256 (decimal, or hexadecimal after \"$\"): the\n"
+        "       port named COM<PORT>.";
+    text += ThisSystemsHelp().portNames;
+    text +=
+        "MODE   after PORT, in any case: an unattended run.  It asks nothing: a question\n"
+        "       counts as No, a dialog as cancelled, the card address stays \"auto\",\n"
+        "       and a wait for the operator ends after three minutes.";
+    if (window) {
+        text +=
+            "  After a run that\n"
+            "       finished (exit code 5 or 6), or after any run without a display, the\n"
+            "       program ends.\n";
+    } else {
+        text +=
+            "  The same holds\n"
+            "       without MODE when standard input is not a terminal.\n";
+    }
+    text +=
+        "         AUTO              the unattended run\n"
+        "         FULLAUTO          also ends the program at once when no program can be\n"
+        "                           loaded, the port does not open or the device does\n"
+        "                           not enter ISP mode\n"
+        "         AUTODEFAULT       also restores the device's default settings after\n"
+        "                           programming, without asking\n"
+        "         FULLAUTODEFAULT   FULLAUTO and AUTODEFAULT together\n"
+        "       Any other word: nothing starts.\n"
+        "RST        nothing starts; every run enters ISP mode by a restart of the\n"
+        "           device, and the factory overwrite mode is on (see OVERWRITE)\n"
+        "OVERWRITE  nothing starts; when the marker file holds the installation's\n"
+        "           marker, every load takes the device last chosen in the dialog\n"
+        "           instead of the program's own (factory overwrite mode)\n";
+    if (!window) {
+        text += "           (isp-cli then runs once as without arguments)\n";
+    }
+    text +=
+        "--help     prints this text\n"
+        "--version  prints the version\n"
+        "\n"
+        "Exit codes (how far the last run got):\n"
+        "  0  nothing was run\n"
+        "  1  no usable program\n"
+        "  2  the port failed to open (FULLAUTO)\n"
+        "  3  the device did not enter ISP mode\n"
+        "  4  ISP mode was reached, then the run ended early\n"
+        "  5  the device already holds the program\n"
+        "  6  finished: the device was erased, programmed and verified\n"
+        "\n"
+        "Environment:\n";
+    text += ThisSystemsHelp().portDirVariable;
+    text +=
+        "  ISP_TRACE        FILE: append every packet sent and byte received, with time\n"
+        "                   stamps and line speed, to FILE\n"
+        "  ISP_MARKER_FILE  the factory marker file of OVERWRITE and RST\n"
+        "                   (default ";
+    text += kDefaultMarkerFile;
+    text +=
+        ")\n"
+        "  ISP_REPORT       FILE: append one JSON line per run to FILE\n";
+    if (window) text += ThisSystemsHelp().windowVariables;
+    return text;
+}
+
+std::string VersionText(FrontEnd frontEnd) {
+    return std::string(Name(frontEnd)) + " " ISP_VERSION "\n";
+}
+
+bool AnswerHelpOrVersion(int argc, const char* const* argv, FrontEnd frontEnd) {
+    if (argc != 2) return false;
+    std::string answer;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        answer = HelpText(frontEnd);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        answer = VersionText(frontEnd);
+    } else {
+        return false;
+    }
+    std::fputs(answer.c_str(), stdout);
+    return true;
+}
+
+}  // namespace isp

@@ -1,0 +1,42 @@
+#include "shell/reported_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/standard_streams.h"
+#include "protocol/block_address.h"
+#include "run/run_report_json.h"
+#include "run/run_steps.h"
+
+namespace isp {
+
+void RunAndReport(RunContext& rc, TerminalProgress& progress, const RunOutputs& outputs) {
+    if (outputs.progress) {
+        progress.Start(outputs.progress, outputs.columns,
+                       [&rc] { return uint64_t{rc.report.blocksWritten} * kBlockSize; });
+    }
+    RunProgramming(rc);
+    progress.Stop();
+    // The Program command's last call may find no program left: no run.
+    if (rc.report.noRun || outputs.reportPath.empty()) return;
+    std::string error;
+    if (!AppendWholeLine(outputs.reportPath, RunReportJson(rc.report), error)) {
+        std::fprintf(stderr, "%s: report not written to %s: %s\n", outputs.programName.c_str(),
+                     outputs.reportPath.c_str(), error.c_str());
+    }
+}
+
+RunOutputs ProcessRunOutputs(bool showProgress, const std::string& programName) {
+    RunOutputs outputs;
+    // A log file or a pipe gets none of the progress line.
+    if (showProgress && platform::StandardErrorIsTerminal()) {
+        outputs.progress = platform::WriteStandardError;
+        outputs.columns = platform::StandardErrorColumns();
+    }
+    const char* report = std::getenv("ISP_REPORT");
+    if (report) outputs.reportPath = report;
+    outputs.programName = programName;
+    return outputs;
+}
+
+}  // namespace isp

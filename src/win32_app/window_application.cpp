@@ -1,0 +1,51 @@
+#include "win32_app/window_application.h"
+
+#include "platform/standard_streams.h"
+
+namespace isp::win32app {
+
+WindowApplication::WindowApplication(PackageEnvironment env, std::FILE* mirror)
+    : WindowSession(std::move(env)) {
+    // The window first, then the port dialog (whose creation lists the
+    // ports), as the Linux window makes its forms.
+    window = std::make_unique<MainWindow>(state, package);
+    created_ = window->Create();
+    op = std::make_unique<WindowOperator>(state, *window, mirror);
+    portDialog = std::make_unique<PortDialog>(*op);
+    port = std::make_unique<DialogPortChoice>(*portDialog);
+    portView = std::make_unique<DialogPortView>(*portDialog, *window);
+    Assemble(*op, window->Rules(), *port, *portView, portDialog->Port(),
+             [this] { op->FinishLog(); });
+}
+
+WindowApplication::~WindowApplication() {
+    Disassemble();
+    portView.reset();
+    port.reset();
+    portDialog.reset();
+    op.reset();
+    window.reset();
+}
+
+int WindowApplication::Exec() {
+    if (!state.QuitRequested) window->RunMessageLoop();
+    op->FinishLog();
+    return state.session.SessionResult;
+}
+
+int RunWindowProgram(int argc, const char* const* argv) {
+    PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
+    // The package's programs are descrambled while the window starts; the
+    // walk over the package then finds them done.
+    std::future<DescrambleCache> descrambled = DescrambleWhileStarting(environment);
+    WindowApplication isp(environment, stdout);
+    isp.package.descrambled = descrambled.get();
+    if (!isp.Created()) {
+        platform::WriteStandardError("isp: the window cannot be made on this desktop\n");
+        return 1;
+    }
+    isp.Start();
+    return isp.Exec();
+}
+
+}  // namespace isp::win32app

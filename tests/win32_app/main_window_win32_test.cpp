@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/port_choice.h"
+#include "win32_app/main_window.h"
+#include "window/window_layout.h"
+
+namespace isp::win32app {
+namespace {
+
+class Win32MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.Create())
+            << "no window could be made: under wine the tests need an X screen (DISPLAY)";
+        window.Rules().SetPortChoice(&port);
+    }
+    // A child's place in the main window's client area.
+    RECT Place(HWND child) const {
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(HWND_DESKTOP, window.Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    HWND ChildAt(int x, int y) const {
+        return ::ChildWindowFromPointEx(window.Handle(), POINT{x, y}, CWP_SKIPINVISIBLE);
+    }
+    // Shown as far as the control itself goes (the window is not on screen).
+    static bool Shown(HWND control) {
+        return (::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    }
+    void Key(HWND target, WPARAM key) {
+        MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
+        window.Dispatch(message);
+    }
+
+    ShellState state;
+    PackageState package;
+    PlainPortChoice port;
+    MainWindow window{state, package};
+};
+
+TEST_F(Win32MainWindowTest, ClientAreaAndControlsAreAtTheLayoutsPlaces) {
+    RECT client{};
+    ::GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, layout::kClientWidth);
+    EXPECT_EQ(client.bottom, layout::kClientHeight);
+    const LONG style = ::GetWindowLongW(window.Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+
+    struct Case {
+        const char* name;
+        PixelRect place;
+    };
+    for (const Case& c :
+         {Case{"label", layout::kLabel}, Case{"log", layout::kStatusLog},
+          Case{"Program", layout::kProgramButton}, Case{"Stop", layout::kStopButton},
+          Case{"Do not scan", layout::kDoNotScanBox}}) {
+        // The control found in the middle of its place fills exactly that place.
+        HWND child = ChildAt(c.place.left + c.place.width / 2, c.place.top + c.place.height / 2);
+        ASSERT_NE(child, nullptr) << c.name;
+        const RECT r = Place(child);
+        EXPECT_EQ(r.left, c.place.left) << c.name;
+        EXPECT_EQ(r.top, c.place.top) << c.name;
+        EXPECT_EQ(r.right - r.left, c.place.width) << c.name;
+        EXPECT_EQ(r.bottom - r.top, c.place.height) << c.name;
+    }
+    wchar_t title[16] = {};
+    ::GetWindowTextW(window.Handle(), title, 16);
+    EXPECT_EQ(std::wstring(title), L"ISP");
+}
+
+TEST_F(Win32MainWindowTest, EscFromAnyControlStopsOnlyWhileStopIsEnabledAndTheWindowTakesInput) {
+    const HWND box = ChildAt(layout::kDoNotScanBox.left + 4, layout::kDoNotScanBox.top + 4);
+    struct Case {
+        const char* name;
+        bool stopAllowed;
+        bool windowEnabled;
+        bool stops;
+    };
+    for (const Case& c : {Case{"waiting", true, true, true}, Case{"idle", false, true, false},
+                          Case{"disabled window", true, false, false}}) {
+        if (c.stopAllowed) {
+            window.Rules().AllDisable(false);
+        } else {
+            window.Rules().AllEnable();
+        }
+        ::EnableWindow(window.Handle(), c.windowEnabled);
+        Key(box, VK_ESCAPE);
+        EXPECT_EQ(state.link.StopRequest, c.stops) << c.name;
+        state.link.StopRequest = false;
+        ::EnableWindow(window.Handle(), TRUE);
+    }
+}
+
+TEST_F(Win32MainWindowTest, CloseIsRefusedWhileStopIsEnabledOrTheWindowIsDisabled) {
+    ::ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
+    window.Rules().AllDisable(false);
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindowVisible(window.Handle()));
+    window.Rules().AllEnable();
+    ::EnableWindow(window.Handle(), FALSE);
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindowVisible(window.Handle()));
+    EXPECT_FALSE(window.LoopEnded());
+
+    ::EnableWindow(window.Handle(), TRUE);
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(window.Handle()));
+    EXPECT_TRUE(window.LoopEnded());
+}
+
+TEST_F(Win32MainWindowTest, CheckBoxesShowOnlyWhileIdleAndTheLabelHasTwoLines) {
+    const HWND manual =
+        ::FindWindowExW(window.Handle(), nullptr, L"BUTTON", L"&Manual program select");
+    const HWND noScan =
+        ::FindWindowExW(window.Handle(), nullptr, L"BUTTON", L"Do &not scan COM ports");
+    ASSERT_TRUE(manual && noScan);
+    struct Case {
+        const char* name;
+        bool busy, multi;
+        bool manualShown, noScanShown;
+    };
+    for (const Case& c :
+         {Case{"idle, one program", false, false, false, true},
+          Case{"idle, several", false, true, true, true}, Case{"busy", true, true, false, false}}) {
+        package.MultiProgram = c.multi;
+        if (c.busy) {
+            window.Rules().AllDisable(false);
+        } else {
+            window.Rules().AllEnable();
+        }
+        EXPECT_EQ(Shown(manual), c.manualShown) << c.name;
+        EXPECT_EQ(Shown(noScan), c.noScanShown) << c.name;
+    }
+
+    package.programLabel = "Orla 30 panel\r\n1.05";
+    window.Rules().ShowProgramInfo();
+    const HWND label = ChildAt(layout::kLabel.left + 4, layout::kLabel.top + 4);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(label, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Orla 30 panel\r\n1.05");
+}
+
+}  // namespace
+}  // namespace isp::win32app
