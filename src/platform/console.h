@@ -1,7 +1,7 @@
 // The terminal of the console front end, as narrow as its platforms allow:
 // whether someone can answer, a line of text to the terminal, one answer
 // read from it, the stop keys (Ctrl+C and the requests to end) counted, and
-// the terminal kept quiet while a run goes.  POSIX: console_posix.cpp.
+// the terminal kept quiet while a run goes.  Implemented in src/posix/console.cpp and src/win32/console.cpp.
 #pragma once
 
 #include <memory>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace isp::pack {
+namespace isp::platform {
 
 bool ReadWholeFile(const std::string& path, Bytes& data, std::string& error) {
     data.clear();
@@ -39,7 +39,7 @@ bool ReadWholeFile(const std::string& path, Bytes& data, std::string& error) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const Bytes& data, mode_t mode,
+bool WriteFileAtomically(const std::string& path, const Bytes& data, FileModeBits mode,
                          std::string& error) {
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(&temp[0]);
@@ -71,10 +71,10 @@ bool WriteFileAtomically(const std::string& path, const Bytes& data, mode_t mode
     return ok;
 }
 
-mode_t FileMode(const std::string& path, mode_t fallback) {
+FileModeBits FileMode(const std::string& path, FileModeBits fallback) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return fallback;
     return st.st_mode & 07777;
 }
 
-}  // namespace isp::pack
+}  // namespace isp::platform

@@ -8,27 +8,27 @@
 #include "platform/file_access.h"
 #include "win32/text_utf16.h"
 
-namespace isp::pack {
+namespace isp::platform {
 
 bool ReadWholeFile(const std::string& path, Bytes& data, std::string& error) {
     data.clear();
-    const DWORD attributes = ::GetFileAttributesW(platform::Utf16Of(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Utf16Of(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = platform::ErrorText(::GetLastError());
+        error = ErrorText(::GetLastError());
         return false;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         error = "Is a directory";
         return false;
     }
-    const platform::FileReader file(path);
+    const FileReader file(path);
     if (!file.IsOpen()) {
         error = "not a regular file";
         return false;
     }
     data.resize(static_cast<std::size_t>(file.Size()));
     if (!file.ReadAt(0, reinterpret_cast<uint8_t*>(&data[0]), data.size())) {
-        error = platform::ErrorText(::GetLastError());
+        error = ErrorText(::GetLastError());
         data.clear();
         return false;
     }
@@ -38,9 +38,10 @@ bool ReadWholeFile(const std::string& path, Bytes& data, std::string& error) {
 // The bytes go to a new file beside path, reach the disk, and then take its
 // place in one step (MoveFileExW replaces it), so path holds either its old
 // contents or all of data.  Windows has no permission bits to carry over.
-bool WriteFileAtomically(const std::string& path, const Bytes& data, mode_t, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const Bytes& data, FileModeBits,
+                         std::string& error) {
     static std::atomic<unsigned> counter{0};
-    const std::wstring target = platform::Utf16Of(path);
+    const std::wstring target = Utf16Of(path);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -51,7 +52,7 @@ bool WriteFileAtomically(const std::string& path, const Bytes& data, mode_t, std
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        error = platform::ErrorText(::GetLastError());
+        error = ErrorText(::GetLastError());
         return false;
     }
     bool ok = true;
@@ -63,19 +64,19 @@ bool WriteFileAtomically(const std::string& path, const Bytes& data, mode_t, std
         done += put;
     }
     ok = ok && ::FlushFileBuffers(file);
-    if (!ok) error = platform::ErrorText(::GetLastError());
+    if (!ok) error = ErrorText(::GetLastError());
     ::CloseHandle(file);
     if (ok && !::MoveFileExW(temp.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = platform::ErrorText(::GetLastError());
+        error = ErrorText(::GetLastError());
         ok = false;
     }
     if (!ok) ::DeleteFileW(temp.c_str());
     return ok;
 }
 
-mode_t FileMode(const std::string&, mode_t fallback) {
+FileModeBits FileMode(const std::string&, FileModeBits fallback) {
     return fallback;
 }
 
-}  // namespace isp::pack
+}  // namespace isp::platform

@@ -1,13 +1,6 @@
 // The run's report: what whole runs record (result, reason, versions, blocks
 // written, the time of each phase) on virtual time, the phase clock, and the
 // whole-line append that several stations share a report file through.
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -230,8 +223,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // Several threads, each with a file handle of its own, append long lines
-// to one file at once: every line arrives whole.  (Processes, below, on
-// POSIX.)
+// to one file at once: every line arrives whole.  (Processes: tests/posix.)
 TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
     ReportFolder folder;
     const std::string path = folder.Path("report.jsonl");
@@ -255,75 +247,6 @@ TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
         ASSERT_EQ(line.find_first_not_of(line.front()), std::string::npos) << "lines interleaved";
     }
 }
-
-#ifndef _WIN32
-// Several processes append long lines (far beyond PIPE_BUF, larger than a
-// stdio buffer) to one file at once: every line arrives whole.
-TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
-    ReportFolder folder;
-    const std::string path = folder.Path("report.jsonl");
-    constexpr int kWriters = 4, kLinesEach = 40;
-    constexpr std::size_t kLength = 20000;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string error;
-            bool ok = true;
-            for (int i = 0; i < kLinesEach; ++i)
-                ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
-                                     error) &&
-                     ok;
-            ::_exit(ok ? 0 : 1);
-        }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const std::vector<std::string> lines = Lines(path);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
-    int perWriter[kWriters] = {};
-    for (const std::string& line : lines) {
-        ASSERT_EQ(line.size(), kLength);
-        const char c = line.front();
-        ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
-        ++perWriter[c - 'a'];
-    }
-    for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
-}
-
-// A write the file system takes only part of (here: the file size limit)
-// leaves the file as it was; a file that cannot be opened says why.
-TEST(AppendWholeLine, AFailedWriteLeavesNothingBehind) {
-    ReportFolder folder;
-    const std::string path = folder.Path("report.jsonl");
-    std::string error;
-    ASSERT_TRUE(AppendWholeLine(path, "first", error)) << error;
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string why;
-        const bool written = AppendWholeLine(path, std::string(1000, 'x'), why);
-        ::_exit(!written && !why.empty() ? 0 : 1);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadFileBytes(path), "first\n");
-
-    EXPECT_FALSE(AppendWholeLine(folder.Path("missing/report.jsonl"), "x", error));
-    EXPECT_EQ(error, "No such file or directory");
-}
-
-#endif  // _WIN32
 
 // The report line: every key in alphabetical order, texts not learnt as
 // null, and the device's Latin-1 texts as valid JSON in UTF-8.

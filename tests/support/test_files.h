@@ -47,20 +47,9 @@ class TempFolder {
     std::string dir_;
 };
 
-inline void SetEnv(const char* name, const std::string& value) {
-#ifdef _WIN32
-    ::_putenv_s(name, value.c_str());
-#else
-    ::setenv(name, value.c_str(), 1);
-#endif
-}
-
-inline void UnsetEnv(const char* name) {
-#ifdef _WIN32
-    ::_putenv_s(name, "");  // an empty value removes the variable
-#else
-    ::unsetenv(name);
-#endif
-}
+// Sets or removes an environment variable of this process
+// (support/posix/environment.cpp, support/win32/environment.cpp).
+void SetEnv(const char* name, const std::string& value);
+void UnsetEnv(const char* name);
 
 }  // namespace isp::test

@@ -112,7 +112,8 @@ long Number(const std::string& text, long min, long max, const std::string& what
 Bytes ReadInput(const std::string& path) {
     Bytes data;
     std::string error;
-    if (!ReadWholeFile(path, data, error)) throw Failure{path + ": cannot read: " + error};
+    if (!platform::ReadWholeFile(path, data, error))
+        throw Failure{path + ": cannot read: " + error};
     return data;
 }
 
@@ -124,9 +125,9 @@ Bytes ReadImage(const std::string& path) {
     return image;
 }
 
-void WriteOutput(const std::string& path, const Bytes& data, mode_t mode) {
+void WriteOutput(const std::string& path, const Bytes& data, platform::FileModeBits mode) {
     std::string error;
-    if (!WriteFileAtomically(path, data, mode, error))
+    if (!platform::WriteFileAtomically(path, data, mode, error))
         throw Failure{path + ": cannot write: " + error};
 }
 
@@ -175,7 +176,7 @@ int Create(const std::vector<std::string>& args) {
                       KnownBases() + ")"};
     std::vector<Bytes> programs;
     for (const std::string& path : words.positional) programs.push_back(ReadImage(path));
-    WriteOutput(out, base + BuildPackage(programs), FileMode(basePath, 0755) | 0200);
+    WriteOutput(out, base + BuildPackage(programs), platform::FileMode(basePath, 0755) | 0200);
     return 0;
 }
 

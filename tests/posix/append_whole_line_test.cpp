@@ -1,0 +1,99 @@
+// The run report's whole-line append between processes: several processes
+// append to one report file at once, and a write the file system takes only
+// in part leaves the file as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_report.h"
+#include "test_files.h"
+#include "test_package.h"
+
+namespace isp::test {
+namespace {
+
+using ReportFolder = TempFolder;
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    const Bytes text = ReadFileBytes(path);
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (at != text.size()) lines.push_back(text.substr(at) + "<no newline>");
+    return lines;
+}
+
+// Several processes append long lines (far beyond PIPE_BUF, larger than a
+// stdio buffer) to one file at once: every line arrives whole.
+TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
+    ReportFolder folder;
+    const std::string path = folder.Path("report.jsonl");
+    constexpr int kWriters = 4, kLinesEach = 40;
+    constexpr std::size_t kLength = 20000;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string error;
+            bool ok = true;
+            for (int i = 0; i < kLinesEach; ++i)
+                ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
+                                     error) &&
+                     ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
+    int perWriter[kWriters] = {};
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), kLength);
+        const char c = line.front();
+        ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
+        ++perWriter[c - 'a'];
+    }
+    for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
+}
+
+// A write the file system takes only part of (here: the file size limit)
+// leaves the file as it was; a file that cannot be opened says why.
+TEST(AppendWholeLine, AFailedWriteLeavesNothingBehind) {
+    ReportFolder folder;
+    const std::string path = folder.Path("report.jsonl");
+    std::string error;
+    ASSERT_TRUE(AppendWholeLine(path, "first", error)) << error;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const bool written = AppendWholeLine(path, std::string(1000, 'x'), why);
+        ::_exit(!written && !why.empty() ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFileBytes(path), "first\n");
+
+    EXPECT_FALSE(AppendWholeLine(folder.Path("missing/report.jsonl"), "x", error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace isp::test
