@@ -19,7 +19,6 @@ constexpr uint64_t kGreetingRepeatUs = 1000 * kMs;
 // "?" this often; far longer than the tool takes from a "?" to its greeting,
 // so a second "?" never lands before the greeting.
 constexpr uint64_t kOfferRepeatUs = 1000 * kMs;
-const Bytes kNoise("\xA5\x5A\x13\xE7", 4);
 
 Bytes Lower(const std::string& s) {
     Bytes out = s;
@@ -30,24 +29,18 @@ Bytes Lower(const std::string& s) {
 
 }  // namespace
 
-uint8_t GarbleByte(uint8_t byte) {
-    return static_cast<uint8_t>(((byte << 1) ^ 0xA5) | 0x80);
-}
-
 DeviceModel::DeviceModel(SimOptions options)
     : options_(std::move(options)),
       profile_(ProfileFor(options_.deviceCode, options_.answersCode)),
       memory_(ProgramLength(EffectiveKind(options_.kind)), '\xFF'),
       moduleArea_(options_.deviceCode == kUpdatableDevice ? kModuleAreaSize : 0, '\xFF'),
+      faults_(options_.faults, notes_),
+      output_(clock_, faults_, profile_.style == EntryStyle::HexCode),
+      host_(options_.wire, clock_, output_, faults_, notes_, *this),
       boot_(options_, memory_, moduleArea_,
             options_.clockHz ? options_.clockHz : profile_.clockHz) {
     firmwareBaud_ = options_.firmwareBaud ? options_.firmwareBaud : profile_.firmwareBaud;
     clockHz_ = options_.clockHz ? options_.clockHz : profile_.clockHz;
-    for (const Fault& f : options_.faults) {
-        if (f.type == FaultType::Delay && f.place == FaultPlace::Count && f.n == 0)
-            extraDelayMs_ += f.ms;
-        if (f.type == FaultType::MuteAfter && f.place == FaultPlace::Entry) deaf_ = true;
-    }
 }
 
 uint8_t DeviceModel::NextRandom() {
@@ -64,7 +57,8 @@ bool DeviceModel::LoadMemory(const Bytes& image) {
 }
 
 void DeviceModel::Start(uint64_t nowUs) {
-    now_ = lastEmitUs_ = nowUs;
+    clock_.SetNow(nowUs);
+    output_.Start(nowUs);
     if (profile_.style == EntryStyle::None)
         EnterBoot(profile_.bootBaud, false);
     else
@@ -83,15 +77,11 @@ uint32_t DeviceModel::ListenBaud() const {
         case DeviceMode::Boot:
             break;
     }
-    return speed_;
+    return host_.LineSpeed();
 }
 
 char DeviceModel::ListenParity() const {
     return mode_ == DeviceMode::Firmware ? profile_.firmwareParity : 'N';
-}
-
-void DeviceModel::Note(const std::string& text) {
-    notes_.push_back(text);
 }
 
 std::vector<std::string> DeviceModel::TakeNotes() {
@@ -100,137 +90,10 @@ std::vector<std::string> DeviceModel::TakeNotes() {
     return out;
 }
 
-std::deque<Emission> DeviceModel::TakeOutput() {
-    std::deque<Emission> out;
-    out.swap(output_);
-    return out;
-}
-
-void DeviceModel::After(uint64_t delayUs, std::function<void()> action) {
-    timers_.push_back({now_ + delayUs, generation_, std::move(action)});
-}
-
-uint64_t DeviceModel::NextDue() const {
-    uint64_t due = std::numeric_limits<uint64_t>::max();
-    for (const Timer& t : timers_)
-        if (t.generation == generation_) due = std::min(due, t.due);
-    return due;
-}
-
-void DeviceModel::Advance(uint64_t nowUs) {
-    for (;;) {
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [&](const Timer& t) { return t.generation != generation_; }),
-                      timers_.end());
-        auto next = std::min_element(timers_.begin(), timers_.end(),
-                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
-        if (next == timers_.end() || next->due > nowUs) break;
-        Timer t = std::move(*next);
-        timers_.erase(next);
-        now_ = std::max(now_, t.due);
-        t.action();
-    }
-    now_ = std::max(now_, nowUs);
-}
-
-void DeviceModel::Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs) {
-    deviceUs_ += delayUs;
-    EmitAt(bytes, baud, parity, std::max(now_ + delayUs, lastEmitUs_));
-}
-
-void DeviceModel::EntryReplyFaults(Bytes& bytes, uint64_t& atUs) {
-    for (const Fault& f : options_.faults) {
-        if (f.place != FaultPlace::Entry || bytes.empty()) continue;
-        switch (f.type) {
-            case FaultType::DropTx:
-                Note("fault: first reply's first byte dropped");
-                bytes.erase(0, 1);
-                break;
-            case FaultType::CorruptTx:
-                Note("fault: first reply's first byte corrupted");
-                bytes[0] = static_cast<char>(bytes[0] ^ 0x10);
-                break;
-            case FaultType::Noise:
-                Note("fault: noise before the first reply");
-                bytes.insert(0, kNoise);
-                break;
-            case FaultType::Delay:
-                Note("fault: first reply delayed by " + std::to_string(f.ms) + " ms");
-                atUs += f.ms * kMs;
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-void DeviceModel::EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs) {
-    Bytes reply = bytes;
-    if (!entryReplySent_ && !reply.empty()) {
-        entryReplySent_ = true;
-        EntryReplyFaults(reply, atUs);
-    }
-    Bytes wire;
-    if (profile_.style == EntryStyle::HexCode) {
-        for (std::size_t i = 0; i < reply.size(); i += 128)
-            wire += WrapAnswerFrame(reply.substr(i, 128));
-    } else {
-        wire = reply;
-    }
-    Bytes out;
-    for (char c : wire) {
-        ++txBytes_;
-        bool drop = false;
-        for (const Fault& f : options_.faults) {
-            if (f.place != FaultPlace::Count || f.n != txBytes_) continue;
-            if (f.type == FaultType::DropTx) drop = true;
-            if (f.type == FaultType::CorruptTx) c = static_cast<char>(c ^ 0x10);
-        }
-        if (drop)
-            Note("fault: byte " + std::to_string(txBytes_) + " to the tool dropped");
-        else
-            out.push_back(c);
-    }
-    if (out.empty()) return;
-    const uint64_t at = std::max(atUs, lastEmitUs_);
-    lastEmitUs_ = at;
-    output_.push_back({out, baud, parity, at});
-}
-
-// --- Boot loader host --------------------------------------------------------
-
-void DeviceModel::Send(const Bytes& bytes, uint32_t busyUs, bool follows) {
-    // The device works one thing at a time: its work starts once the previous
-    // reply has been queued.
-    const uint64_t workUs = (options_.wire ? busyUs : 0) + (follows ? 0 : extraDelayMs_ * kMs);
-    deviceUs_ += workUs;
-    const uint64_t at = std::max(now_, lastEmitUs_) + workUs;
-    if (noisePending_ && !follows) {
-        noisePending_ = false;
-        Note("fault: noise before the reply");
-        EmitAt(kNoise, speed_, 'N', at);
-    }
-    Bytes reply = bytes;
-    if (!follows && !reply.empty() && (dropReplyByte_ || corruptReplyByte_)) {
-        if (dropReplyByte_) {
-            Note("fault: reply's first byte dropped");
-            reply.erase(0, 1);
-        } else {
-            Note("fault: reply's first byte corrupted");
-            reply[0] = static_cast<char>(reply[0] ^ 0x10);
-        }
-        dropReplyByte_ = corruptReplyByte_ = false;
-    }
-    if (!reply.empty()) EmitAt(reply, speed_, 'N', at);
-}
-
-void DeviceModel::ChangeSpeed(uint32_t baud) {
-    Note("line speed " + std::to_string(baud));
-    speed_ = baud;
-}
+// --- Boot loader restarts ----------------------------------------------------
 
 void DeviceModel::RestartFirmware() {
-    if (!firmwareWhole_) {
+    if (!host_.FirmwareWhole()) {
         Note("restart without a whole firmware");
         EnterFirmware();
         PowerOnWithoutFirmware();
@@ -240,16 +103,6 @@ void DeviceModel::RestartFirmware() {
     EnterFirmware();
 }
 
-void DeviceModel::FirmwareErased() {
-    if (firmwareWhole_) Note("firmware erased: not whole until a restart command");
-    firmwareWhole_ = false;
-}
-
-void DeviceModel::FirmwareRestarted() {
-    if (!firmwareWhole_) Note("restart command: the firmware counts as whole");
-    firmwareWhole_ = true;
-}
-
 // A device whose update ended early has no firmware to run: at power-on its
 // boot loader starts and stays, and offers itself until the tool greets it
 // (the key-exchange devices offer their exchange without end), whatever the
@@ -257,7 +110,7 @@ void DeviceModel::FirmwareRestarted() {
 void DeviceModel::PowerOnWithoutFirmware() {
     Note("power on without a whole firmware: the boot loader stays");
     if (profile_.powerOnKeyExchange) {
-        ++generation_;
+        clock_.CancelPending();
         mode_ = DeviceMode::PowerOn;
         exchangeKeyed_ = false;
         boot_.SetLinkKey(config::Settings().keyExchangeStartKey);
@@ -268,7 +121,7 @@ void DeviceModel::PowerOnWithoutFirmware() {
     offering_ = true;
     offerUntilGreeted_ = true;
     StartingBootLoader();
-    After(kBootStartUs, [this] { OfferBootLoader(); });
+    clock_.After(kBootStartUs, [this] { OfferBootLoader(); });
 }
 
 void DeviceModel::RestartBootLoader() {
@@ -277,89 +130,22 @@ void DeviceModel::RestartBootLoader() {
     EnterBoot(profile_.restartBaud, false);
     offering_ = true;
     StartingBootLoader();
-    After(kBootStartUs, [this] { OfferBootLoader(); });
+    clock_.After(kBootStartUs, [this] { OfferBootLoader(); });
 }
 
 void DeviceModel::StartingBootLoader() {
-    deviceUs_ += kBootStartUs;
+    output_.AddDeviceTime(kBootStartUs);
 }
 
 void DeviceModel::OfferBootLoader() {
-    Emit("?", speed_, 'N', 0);
-    After(kOfferRepeatUs, [this] { OfferBootLoader(); });
-}
-
-BootHost::Fate DeviceModel::CommandReceived(const Bytes& command) {
-    const uint8_t opcode = ByteAt(command, 0);
-    const uint32_t nth = ++commandsServed_[opcode];
-    ++commands_;
-    Note("command " + std::to_string(commands_) + ": " + CommandName(command));
-    extraDelayMs_ = 0;
-    noisePending_ = dropReplyByte_ = corruptReplyByte_ = false;
-    Fate fate = Fate::Answer;
-    for (const Fault& f : options_.faults) {
-        // This command is the fault's place: the n-th of the session, or the
-        // n-th of its opcode.
-        const bool here = f.place == FaultPlace::Count
-                              ? f.n == commands_
-                              : f.place == FaultPlace::Command && f.command == opcode && f.n == nth;
-        switch (f.type) {
-            case FaultType::Nak:
-                if (here) fate = Fate::Nak;
-                break;
-            case FaultType::MuteAfter:
-                if (f.place == FaultPlace::Count ? commands_ > f.n : here) muted_ = true;
-                break;
-            case FaultType::Noise:
-                if (here) noisePending_ = true;
-                break;
-            case FaultType::Delay:
-                if ((f.place == FaultPlace::Count && f.n == 0) || here) extraDelayMs_ += f.ms;
-                if (here) Note("fault: reply delayed by " + std::to_string(f.ms) + " ms");
-                break;
-            case FaultType::DropTx:
-                if (here && f.place == FaultPlace::Command) dropReplyByte_ = true;
-                break;
-            case FaultType::CorruptTx:
-                if (here && f.place == FaultPlace::Command) corruptReplyByte_ = true;
-                break;
-            default:
-                break;
-        }
-    }
-    if (muted_) fate = Fate::Mute;
-    if (fate == Fate::Nak) Note("fault: answered \"-\"");
-    if (fate == Fate::Mute) {
-        Note("fault: muted");
-        noisePending_ = dropReplyByte_ = corruptReplyByte_ = false;
-        extraDelayMs_ = 0;
-    }
-    return fate;
-}
-
-bool DeviceModel::PlacedRxFault(uint8_t& byte) {
-    uint8_t opcode = 0;
-    if (!boot_.PeekOpcode(byte, opcode)) return true;
-    const uint32_t nth = ++framesHeard_[opcode];
-    for (const Fault& f : options_.faults) {
-        if (f.place != FaultPlace::Command || f.command != opcode || f.n != nth) continue;
-        const std::string which = CommandName(Bytes(1, static_cast<char>(opcode)));
-        if (f.type == FaultType::DropRx) {
-            Note("fault: opcode byte of " + which + " #" + std::to_string(nth) + " dropped");
-            return false;
-        }
-        if (f.type == FaultType::CorruptRx) {
-            Note("fault: opcode byte of " + which + " #" + std::to_string(nth) + " corrupted");
-            byte ^= 0x10;
-        }
-    }
-    return true;
+    output_.Emit("?", host_.LineSpeed(), 'N', 0);
+    clock_.After(kOfferRepeatUs, [this] { OfferBootLoader(); });
 }
 
 // --- Modes --------------------------------------------------------------------
 
 void DeviceModel::EnterFirmware() {
-    ++generation_;
+    clock_.CancelPending();
     mode_ = DeviceMode::Firmware;
     heard_.clear();
     code7Armed_ = false;
@@ -370,19 +156,19 @@ void DeviceModel::EnterFirmware() {
 }
 
 void DeviceModel::EnterBoot(uint32_t baud, bool sendPrompt) {
-    ++generation_;
+    clock_.CancelPending();
     mode_ = DeviceMode::Boot;
-    speed_ = baud;
+    host_.SetLineSpeed(baud);
     offering_ = offerUntilGreeted_ = false;
     hexIn_.Reset();
     Note("boot loader at " + std::to_string(baud));
     if (!sendPrompt) return;
     StartingBootLoader();
-    After(kBootStartUs, [this] { Emit("?", speed_, 'N', 0); });
+    clock_.After(kBootStartUs, [this] { output_.Emit("?", host_.LineSpeed(), 'N', 0); });
 }
 
 void DeviceModel::StartExchange(uint32_t baud) {
-    ++generation_;
+    clock_.CancelPending();
     mode_ = DeviceMode::Exchange;
     exchangeKeyed_ = false;
     boot_.Reset(false);
@@ -392,11 +178,11 @@ void DeviceModel::StartExchange(uint32_t baud) {
 }
 
 void DeviceModel::SendQuestionMarks(int left) {
-    Emit("????????", profile_.exchangeBaud, 'N', 0);
+    output_.Emit("????????", profile_.exchangeBaud, 'N', 0);
     // Code 51 also offers its plain boot loader at its restart speed.
     if (mode_ == DeviceMode::PowerOn && profile_.restartBaud != profile_.exchangeBaud)
-        After(kRepeatUs / 2, [this] { Emit("?", profile_.restartBaud, 'N', 0); });
-    if (left > 1) After(kRepeatUs, [this, left] { SendQuestionMarks(left - 1); });
+        clock_.After(kRepeatUs / 2, [this] { output_.Emit("?", profile_.restartBaud, 'N', 0); });
+    if (left > 1) clock_.After(kRepeatUs, [this, left] { SendQuestionMarks(left - 1); });
 }
 
 void DeviceModel::PowerCycle(uint64_t nowUs) {
@@ -405,11 +191,8 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
     EnterFirmware();
     // A device that fell silent at a place starts afresh; a mute counted over
     // the session, and a device that never wakes, stay as they are.
-    if (muted_) {
-        muted_ = false;
-        Note("power cycle: no longer silent");
-    }
-    if (!firmwareWhole_ && profile_.style != EntryStyle::None) {
+    faults_.OnPowerCycle();
+    if (!host_.FirmwareWhole() && profile_.style != EntryStyle::None) {
         PowerOnWithoutFirmware();
         return;
     }
@@ -425,7 +208,7 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
         default:
             break;
     }
-    ++generation_;
+    clock_.CancelPending();
     mode_ = DeviceMode::PowerOn;
     if (profile_.powerOnKeyExchange) {
         exchangeKeyed_ = false;
@@ -433,9 +216,9 @@ void DeviceModel::PowerCycle(uint64_t nowUs) {
         SendQuestionMarks(static_cast<int>(options_.bootWindowMs * kMs / kRepeatUs) + 1);
     } else {
         StartingBootLoader();
-        After(kBootStartUs, [this] { Emit("?", profile_.restartBaud, 'N', 0); });
+        clock_.After(kBootStartUs, [this] { output_.Emit("?", profile_.restartBaud, 'N', 0); });
     }
-    After(options_.bootWindowMs * kMs, [this] {
+    clock_.After(options_.bootWindowMs * kMs, [this] {
         Note("boot window over");
         EnterFirmware();
     });
@@ -452,7 +235,7 @@ void DeviceModel::ServiceFunction(uint64_t nowUs) {
         EnterBoot(profile_.bootBaud, true);
     } else if (profile_.style == EntryStyle::Greeting) {
         Note("service function 09: greeting");
-        ++generation_;
+        clock_.CancelPending();
         mode_ = DeviceMode::GreetingWait;
         const auto& g = config::Settings().greeting53to55;
         Bytes x;
@@ -479,31 +262,15 @@ void DeviceModel::ServiceFunction(uint64_t nowUs) {
 }
 
 void DeviceModel::SendGreeting(int left) {
-    Emit(challenge_, firmwareBaud_, 'N', 0);
-    if (left > 1) After(kGreetingRepeatUs, [this, left] { SendGreeting(left - 1); });
+    output_.Emit(challenge_, firmwareBaud_, 'N', 0);
+    if (left > 1) clock_.After(kGreetingRepeatUs, [this, left] { SendGreeting(left - 1); });
 }
 
 // --- Input ----------------------------------------------------------------------
 
 void DeviceModel::Receive(uint8_t byte, const LineSettings& tool, uint64_t nowUs) {
     Advance(nowUs);
-    ++rxBytes_;
-    if (deaf_) {
-        if (rxBytes_ == 1) Note("fault: muted from the entry on");
-        return;
-    }
-    for (const Fault& f : options_.faults) {
-        // A fault of the entry acts on the first byte heard (its n is 1).
-        if (f.place == FaultPlace::Command || f.n != rxBytes_) continue;
-        if (f.type == FaultType::DropRx) {
-            Note("fault: byte " + std::to_string(rxBytes_) + " from the tool dropped");
-            return;
-        }
-        if (f.type == FaultType::CorruptRx) {
-            Note("fault: byte " + std::to_string(rxBytes_) + " from the tool corrupted");
-            byte ^= 0x10;
-        }
-    }
+    if (!faults_.OnToolByte(byte)) return;
     auto heardAt = [&tool](uint32_t baud) {
         return SameSpeed(tool.baud, baud) ||
                (tool.previousBaud && SameSpeed(tool.previousBaud, baud));
@@ -545,28 +312,28 @@ void DeviceModel::Deliver(uint8_t byte) {
             ExchangeByte(byte);
             return;
         case DeviceMode::PowerOn:
-            ++generation_;  // someone answers: no more repeats, no return to the firmware
-            speed_ = profile_.restartBaud;
-            if (!PlacedRxFault(byte)) return;
-            boot_.Feed(byte, *this);
+            clock_.CancelPending();  // someone answers: no more repeats, no return to the firmware
+            host_.SetLineSpeed(profile_.restartBaud);
+            if (!faults_.OnFrameByte(byte, boot_)) return;
+            boot_.Feed(byte, host_);
             if (boot_.Greeted()) {
                 mode_ = DeviceMode::Boot;
-                speed_ = profile_.restartBaud;
+                host_.SetLineSpeed(profile_.restartBaud);
             }
             return;
         case DeviceMode::Boot:
             if (offering_ && !offerUntilGreeted_) {
                 offering_ = false;
-                ++generation_;  // the tool is there: no more "?"
+                clock_.CancelPending();  // the tool is there: no more "?"
                 Note("boot loader found by the tool");
             }
-            if (!PlacedRxFault(byte)) return;
-            boot_.Feed(byte, *this);
+            if (!faults_.OnFrameByte(byte, boot_)) return;
+            boot_.Feed(byte, host_);
             // Without a whole firmware, bytes before the greeting (an entry
             // code sent in restart mode) do not end the offer.
             if (offering_ && offerUntilGreeted_ && boot_.Greeted()) {
                 offering_ = offerUntilGreeted_ = false;
-                ++generation_;
+                clock_.CancelPending();
                 Note("boot loader greeted by the tool");
             }
             return;
@@ -602,10 +369,10 @@ void DeviceModel::ExchangeByte(uint8_t byte) {
         for (int i = 0; i < 4; ++i) reply.push_back(static_cast<char>(key >> (8 * i)));
         Note("key exchange: challenge, new key " + HexByte(key >> 24) + HexByte(key >> 16) +
              HexByte(key >> 8) + HexByte(key));
-        ++generation_;
+        clock_.CancelPending();
         mode_ = DeviceMode::Exchange;
         exchangeKeyed_ = true;
-        Emit(reply, profile_.exchangeBaud, 'N', 0);
+        output_.Emit(reply, profile_.exchangeBaud, 'N', 0);
         boot_.SetLinkKey(key);
         return;
     }
@@ -627,11 +394,11 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
     if (IsGsmModule(options_.deviceCode)) {
         if (HeardEndsWith("$029D\r\n")) {
             Note("default restore: found");
-            Emit("$8295\r\n", firmwareBaud_, 'N', 5 * kMs);
+            output_.Emit("$8295\r\n", firmwareBaud_, 'N', 5 * kMs);
         } else if (HeardEndsWith("$0FFF009D\r\n")) {
             ++defaultRestores_;
             Note("default restore: settings restored");
-            Emit("$8F00\r\n", firmwareBaud_, 'N', 300 * kMs);
+            output_.Emit("$8F00\r\n", firmwareBaud_, 'N', 300 * kMs);
         }
     }
 
@@ -651,9 +418,9 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
             if (HeardEndsWith(address + p.command)) {
                 Note("bus card addressed");
                 heard_.clear();
-                Emit(address + p.acknowledge, firmwareBaud_, 'E', kCardAnswerUs);
+                output_.Emit(address + p.acknowledge, firmwareBaud_, 'E', kCardAnswerUs);
                 const uint32_t boot = p.bootBaud;
-                After(kCardAnswerUs, [this, boot] { EnterBoot(boot, true); });
+                clock_.After(kCardAnswerUs, [this, boot] { EnterBoot(boot, true); });
             }
             return;
         }
@@ -662,7 +429,7 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
             if (HeardEndsWith(c7.request)) {
                 Note("code 7 request answered");
                 code7Armed_ = true;
-                Emit(c7.expectedAnswer, firmwareBaud_, 'N', 5 * kMs);
+                output_.Emit(c7.expectedAnswer, firmwareBaud_, 'N', 5 * kMs);
                 return;
             }
             if (!code7Armed_ || heard_.size() < 9) return;
@@ -685,7 +452,7 @@ void DeviceModel::FirmwareByte(uint8_t byte) {
         case EntryStyle::Modem11:
             if (HeardEndsWith("ate0\r")) {
                 modemReady_ = true;
-                Emit("\r\nOK\r\n", firmwareBaud_, 'N', 5 * kMs);
+                output_.Emit("\r\nOK\r\n", firmwareBaud_, 'N', 5 * kMs);
                 return;
             }
             if (!modemReady_) return;

@@ -1,31 +1,27 @@
 // The emulated device: its running firmware (the ways into ISP mode and the
-// default-restore texts), its boot loader, its memory and the faults it can
-// be told to show.  It is pure logic driven by bytes and a clock in
-// microseconds; the pseudo-terminal server and the tests drive it.
+// default-restore texts) and the modes it goes through between the firmware
+// and its boot loader, with its memory.  It puts together the boot loader and
+// its host, the faults it can be told to show, its clock and what it sends.
+// It is pure logic driven by bytes and a clock in microseconds; the
+// pseudo-terminal server and the tests drive it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "boot_loader.h"
+#include "boot_loader_host.h"
+#include "device_output.h"
 #include "device_profile.h"
+#include "event_scheduler.h"
+#include "fault_injection.h"
 #include "hex_frame_codec.h"
 #include "line_settings.h"
 #include "sim_options.h"
 
 namespace isp::sim {
-
-// Bytes for the line, sent at baud/parity, not before atUs.
-struct Emission {
-    Bytes bytes;
-    uint32_t baud = 0;
-    char parity = 'N';
-    uint64_t atUs = 0;
-};
 
 enum class DeviceMode {
     Firmware,      // the running firmware
@@ -35,9 +31,13 @@ enum class DeviceMode {
     Boot,          // the boot loader
 };
 
-class DeviceModel : private BootHost {
+class DeviceModel : private BootLoaderHost::Restarts {
   public:
     explicit DeviceModel(SimOptions options);
+    // Its parts hold references to one another and to its members, which a
+    // copy would leave pointing into the original.
+    DeviceModel(const DeviceModel&) = delete;
+    DeviceModel& operator=(const DeviceModel&) = delete;
 
     // The device is switched on for the first time: it runs its firmware
     // (code 64 and codes without an entry sit in the boot loader).
@@ -45,18 +45,18 @@ class DeviceModel : private BootHost {
     // One byte from the tool, sent with the tool's line settings.
     void Receive(uint8_t byte, const LineSettings& tool, uint64_t nowUs);
     // Fires what is due (boot-loader start, repeated greetings, ...).
-    void Advance(uint64_t nowUs);
+    void Advance(uint64_t nowUs) { clock_.Advance(nowUs); }
     // When Advance next has something to do; UINT64_MAX when nothing.
-    uint64_t NextDue() const;
+    uint64_t NextDue() const { return clock_.NextDue(); }
     // The bytes to send, in order.
-    std::deque<Emission> TakeOutput();
+    std::deque<Emission> TakeOutput() { return output_.Take(); }
     // Decoded events for the trace.
     std::vector<std::string> TakeNotes();
 
     // Whether the firmware is whole: false from an erase of its memory until
     // the restart command that ends a run.  A device that is switched on
     // without a whole firmware stays in its boot loader.
-    bool FirmwareWhole() const { return firmwareWhole_; }
+    bool FirmwareWhole() const { return host_.FirmwareWhole(); }
 
     // Power off and on again (RestartMode), and the operator's service function.
     void PowerCycle(uint64_t nowUs);
@@ -74,28 +74,20 @@ class DeviceModel : private BootHost {
     DeviceMode Mode() const { return mode_; }
     uint32_t ListenBaud() const;
     char ListenParity() const;
-    uint32_t CommandCount() const { return commands_; }
+    uint32_t CommandCount() const { return host_.CommandCount(); }
     uint32_t DefaultRestores() const { return defaultRestores_; }
     const BootLoader& Loader() const { return boot_; }
     // The device's own time so far: starting its boot loader, working on
     // commands (erase, block writes, blank check; with wire pacing only) and
     // the delays before its firmware's answers.
-    uint64_t DeviceUs() const { return deviceUs_; }
+    uint64_t DeviceUs() const { return output_.DeviceUs(); }
 
   private:
-    // BootHost
-    void Send(const Bytes& bytes, uint32_t busyUs, bool follows) override;
-    void ChangeSpeed(uint32_t baud) override;
+    // BootLoaderHost::Restarts
     void RestartFirmware() override;
     void RestartBootLoader() override;
-    Fate CommandReceived(const Bytes& command) override;
-    void Note(const std::string& text) override;
-    void FirmwareErased() override;
-    void FirmwareRestarted() override;
 
-    void Emit(const Bytes& bytes, uint32_t baud, char parity, uint64_t delayUs);
-    void EmitAt(const Bytes& bytes, uint32_t baud, char parity, uint64_t atUs);
-    void After(uint64_t delayUs, std::function<void()> action);
+    void Note(const std::string& text) { notes_.push_back(text); }
     void EnterFirmware();
     void EnterBoot(uint32_t baud, bool sendPrompt);
     void StartingBootLoader();  // counts the boot loader's start time
@@ -106,43 +98,29 @@ class DeviceModel : private BootHost {
     void ExchangeByte(uint8_t byte);
     void GreetingByte(uint8_t byte);
     void Deliver(uint8_t byte);  // after the HexFrame layer
-    // The faults placed on a command's frames: false when the byte is lost.
-    bool PlacedRxFault(uint8_t& byte);
-    // The faults placed on the first reply of the session (the entry).
-    void EntryReplyFaults(Bytes& bytes, uint64_t& atUs);
     bool HeardEndsWith(const Bytes& tail) const;
     void SendGreeting(int left);
     void SendQuestionMarks(int left);
+    uint8_t NextRandom();
 
     SimOptions options_;
     DeviceProfile profile_;
     Bytes memory_;
     Bytes moduleArea_;
+    std::vector<std::string> notes_;
+    EventScheduler clock_;
+    FaultInjector faults_;
+    DeviceOutput output_;
+    BootLoaderHost host_;
     BootLoader boot_;
-    uint64_t now_ = 0;
     DeviceMode mode_ = DeviceMode::Firmware;
-    uint32_t speed_ = 0;  // boot loader line speed
     uint32_t firmwareBaud_ = 0;
     uint32_t clockHz_ = 0;
-
-    struct Timer {
-        uint64_t due;
-        uint64_t generation;
-        std::function<void()> action;
-    };
-    std::vector<Timer> timers_;
-    uint64_t generation_ = 0;  // bumped by every change of mode; stale timers are dropped
-
-    std::deque<Emission> output_;
-    uint64_t lastEmitUs_ = 0;
-    uint64_t deviceUs_ = 0;
-    std::vector<std::string> notes_;
 
     Bytes heard_;            // recent firmware input
     bool garbled_ = false;   // the last byte came at a wrong speed (noted once)
     bool offering_ = false;  // the restarted boot loader repeats "?" until it hears the tool
     bool offerUntilGreeted_ = false;  // ... or, without a whole firmware, until greeted
-    bool firmwareWhole_ = true;       // false from an erase of the firmware to the next F4
     bool code7Armed_ = false;
     bool modemReady_ = false;
     HexFrameReceiver hexIn_;
@@ -150,24 +128,8 @@ class DeviceModel : private BootHost {
     bool exchangeKeyed_ = false;  // the challenge came; awaiting "????????"
     Bytes challenge_;             // codes 53-55: the greeting with its challenge
 
-    // Faults.
-    uint64_t rxBytes_ = 0, txBytes_ = 0;
-    uint32_t commands_ = 0;
-    std::map<uint8_t, uint32_t> framesHeard_;     // per opcode: frames whose opcode byte came
-    std::map<uint8_t, uint32_t> commandsServed_;  // per opcode: commands decoded
-    bool entryReplySent_ = false;                 // the first reply of the session went out
-    bool deaf_ = false;                           // mute@entry: the device never wakes
-    bool muted_ = false;                          // a placed mute took effect
-    bool noisePending_ = false;
-    bool dropReplyByte_ = false, corruptReplyByte_ = false;  // the next reply's first byte
-    uint32_t extraDelayMs_ = 0;
     uint32_t defaultRestores_ = 0;
     uint32_t randomState_ = 0x1234567u;
-    uint8_t NextRandom();
 };
-
-// What a byte sent at one speed looks like to a receiver at another: a byte
-// with the high bit set, so never a "?" or "+".
-uint8_t GarbleByte(uint8_t byte);
 
 }  // namespace isp::sim
