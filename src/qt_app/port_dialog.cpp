@@ -63,14 +63,9 @@ void PortDialog::showEvent(QShowEvent* event) {
 }
 
 void PortDialog::RS_start() {
-    for (int i = 0; i <= portList->Port().PortCount; ++i) {
-        QRadioButton* button = portList->PortButtons[i];
-        if (button && button->isChecked()) {
-            portList->ensureWidgetVisible(button);
-            button->setFocus();
-            return;
-        }
-    }
+    QRadioButton* button = portList->PortButtons[portList->Model().Checked()];
+    portList->ensureWidgetVisible(button);
+    button->setFocus();
 }
 
 }  // namespace isp::serial

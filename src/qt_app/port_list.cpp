@@ -3,7 +3,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "serial/port_names.h"
 #include "window/dialog_layouts.h"
 
 namespace isp::serial {
@@ -22,9 +21,10 @@ PortList::PortList(Operator& op, QWidget* parent, PortEnvironment env)
     : QScrollArea(parent), port_(op, std::move(env)) {}
 
 void PortList::ListPorts() {
-    port_.ListPorts();
+    model_ = PortListModel::Listed(port_);
     PortButtons.fill(nullptr);
-    const int count = port_.PortCount;
+    const std::vector<PortEntry>& entries = model_.Entries();
+    const int count = static_cast<int>(entries.size()) - 1;
 
     resize(Layout::kPortList.width, Layout::kPortList.height);
     setWindowTitle(QString());
@@ -33,41 +33,36 @@ void PortList::ListPorts() {
     verticalScrollBar()->setTracking(true);
 
     content_ = new QWidget;
-    std::vector<std::string> names(port_.PortNames.begin() + 1,
-                                   port_.PortNames.begin() + 1 + count);
-    std::vector<std::string> captions = AcceleratorCaptions(names);
     for (int i = 0; i <= count; ++i) {
-        auto* button =
-            new QRadioButton(i == 0 ? QStringLiteral("&none") : Text(captions[i - 1]), content_);
+        auto* button = new QRadioButton(Text(entries[i].caption), content_);
         button->setGeometry(Layout::kButtonLeft, Layout::ButtonTop(i), Layout::kButtonWidth,
                             Layout::kButtonHeight);
-        if (i > 0) button->setToolTip(Text(port_.DevicePathOf(port_.PortNames[i])));
+        if (i > 0) button->setToolTip(Text(port_.DevicePathOf(entries[i].port)));
         connect(button, &QRadioButton::clicked, this, &PortList::PortClick);
         PortButtons[i] = button;
     }
     content_->resize(Layout::kButtonLeft + Layout::kButtonWidth, Layout::ContentHeight(count));
     setWidget(content_);  // the scroll area owns the content from here
-    PortButtons[0]->setChecked(true);
+    PortButtons[model_.Checked()]->setChecked(true);
 }
 
 void PortList::CheckAvail(bool skip) {
-    std::vector<bool> available = port_.CheckAvail(skip);
-    for (int i = 1; i <= port_.PortCount; ++i) PortButtons[i]->setEnabled(available[i]);
+    model_.Scan(port_, skip);
+    const std::vector<PortEntry>& entries = model_.Entries();
+    for (std::size_t i = 1; i < entries.size(); ++i) PortButtons[i]->setEnabled(entries[i].enabled);
 }
 
 void PortList::ForgetPort() {
+    model_.ChooseNone();
     if (PortButtons[0]) PortButtons[0]->setChecked(true);
     port_.SetChosenPort(std::string());
 }
 
 void PortList::PortClick() {
-    port_.SetChosenPort(std::string());
-    for (int i = 1; i <= port_.PortCount; ++i) {
-        if (PortButtons[i]->isChecked()) {
-            port_.SetChosenPort(port_.PortNames[i]);
-            break;
-        }
-    }
+    int checked = -1;
+    for (std::size_t i = 0; i < model_.Entries().size() && checked < 0; ++i)
+        if (PortButtons[i]->isChecked()) checked = static_cast<int>(i);
+    port_.SetChosenPort(model_.Choose(checked));
 }
 
 }  // namespace isp::serial

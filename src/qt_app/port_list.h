@@ -1,5 +1,6 @@
-// The port list of the port dialog: a scroll box with one radio button per
-// listed port under "&none".  It owns the one serial port of the program;
+// The port list of the port dialog: a scroll box that draws the entries of
+// its PortListModel ("&none" and the listed ports) as radio buttons and
+// passes their clicks to it.  It owns the one serial port of the program;
 // everything that talks to a device reaches it through Port().
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <array>
 
 #include "serial/serial_port.h"
+#include "window/port_list_model.h"
 
 class QRadioButton;
 
@@ -27,6 +29,8 @@ class PortList : public QScrollArea {
 
     SerialPort& Port() { return port_; }
     const SerialPort& Port() const { return port_; }
+    // The entries the buttons draw, and which of them is checked.
+    const PortListModel& Model() const { return model_; }
 
     // Entry 0 is "&none", entries 1 .. Port().PortCount the listed ports.
     std::array<QRadioButton*, SerialPort::kMaxPorts + 1> PortButtons{};
@@ -35,6 +39,7 @@ class PortList : public QScrollArea {
     void PortClick();
 
     SerialPort port_;
+    PortListModel model_;
     QWidget* content_ = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "serial/port_names.h"
 #include "win32/text_utf16.h"
 #include "window/dialog_layouts.h"
 
@@ -17,21 +16,11 @@ constexpr const wchar_t* kListClass = L"PortList";
 
 }  // namespace
 
-PortDialog::PortDialog(Operator& op, serial::PortEnvironment env) : port_(op, std::move(env)) {
-    port_.ListPorts();
-    const int count = port_.PortCount;
-    std::vector<std::string> names(port_.PortNames.begin() + 1,
-                                   port_.PortNames.begin() + 1 + count);
-    captions_.push_back(L"&none");
-    for (const std::string& caption : serial::AcceleratorCaptions(names))
-        captions_.push_back(platform::Utf16Of(caption));
-    available_.assign(captions_.size(), true);
-}
+PortDialog::PortDialog(Operator& op, serial::PortEnvironment env)
+    : port_(op, std::move(env)), model_(PortListModel::Listed(port_)) {}
 
 bool PortDialog::Show(HWND owner, bool skipScan) {
-    const std::vector<bool> open = port_.CheckAvail(skipScan);
-    for (int i = 1; i < static_cast<int>(available_.size()); ++i)
-        available_[i] = i < static_cast<int>(open.size()) && open[i];
+    model_.Scan(port_, skipScan);
     const bool ok = Run(owner, L"Choose port", Layout::kClientWidth, Layout::kClientHeight) == IDOK;
     list_ = nullptr;
     buttons_.clear();
@@ -44,9 +33,10 @@ void PortDialog::UntickOptions() {
 }
 
 void PortDialog::ForgetPort() {
-    checked_ = 0;
+    model_.ChooseNone();
     for (std::size_t i = 0; i < buttons_.size(); ++i)
-        ::SendMessageW(buttons_[i], BM_SETCHECK, i == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        ::SendMessageW(buttons_[i], BM_SETCHECK,
+                       static_cast<int>(i) == model_.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
     port_.SetChosenPort(std::string());
 }
 
@@ -71,14 +61,15 @@ bool PortDialog::OnInit(HWND dialog) {
                        WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT);
     ::SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     buttons_.clear();
-    for (int i = 0; i < static_cast<int>(captions_.size()); ++i) {
+    const std::vector<PortEntry>& entries = model_.Entries();
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const DWORD style = BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
         const DialogBox place = {Layout::kButtonLeft, Layout::ButtonTop(i), Layout::kButtonWidth,
                                  Layout::kButtonHeight};
-        HWND button =
-            AddControl(list_, L"BUTTON", captions_[i], style, place, kPortButtonId + i, font);
-        ::SendMessageW(button, BM_SETCHECK, i == checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
-        ::EnableWindow(button, available_[i] ? TRUE : FALSE);
+        HWND button = AddControl(list_, L"BUTTON", platform::Utf16Of(entries[i].caption), style,
+                                 place, kPortButtonId + i, font);
+        ::SendMessageW(button, BM_SETCHECK, i == model_.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        ::EnableWindow(button, entries[i].enabled ? TRUE : FALSE);
         buttons_.push_back(button);
     }
     // The scroll bar shows only when the buttons do not fit.
@@ -87,7 +78,7 @@ bool PortDialog::OnInit(HWND dialog) {
     SCROLLINFO scroll{};
     scroll.cbSize = sizeof scroll;
     scroll.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    scroll.nMax = Layout::ContentHeight(static_cast<int>(captions_.size()) - 1) - 1;
+    scroll.nMax = Layout::ContentHeight(static_cast<int>(entries.size()) - 1) - 1;
     scroll.nPage = static_cast<UINT>(client.bottom);
     ::SetScrollInfo(list_, SB_VERT, &scroll, TRUE);
 
@@ -103,9 +94,9 @@ bool PortDialog::OnInit(HWND dialog) {
                font);
 
     // The focus goes to the checked port button.
-    HWND checked = buttons_[checked_];
+    HWND checked = buttons_[model_.Checked()];
     if (::IsWindowEnabled(checked)) {
-        EnsureVisible(checked_);
+        EnsureVisible(model_.Checked());
         FocusControl(dialog, checked);
         return false;
     }
@@ -182,14 +173,11 @@ LRESULT CALLBACK PortDialog::ListProc(HWND box, UINT message, WPARAM wParam, LPA
 }
 
 void PortDialog::PortClick() {
-    checked_ = 0;
-    port_.SetChosenPort(std::string());
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        if (::SendMessageW(buttons_[i], BM_GETCHECK, 0, 0) != BST_CHECKED) continue;
-        checked_ = static_cast<int>(i);
-        if (i > 0) port_.SetChosenPort(port_.PortNames[i]);
-        break;
-    }
+    int checked = -1;
+    for (std::size_t i = 0; i < buttons_.size() && checked < 0; ++i)
+        if (::SendMessageW(buttons_[i], BM_GETCHECK, 0, 0) == BST_CHECKED)
+            checked = static_cast<int>(i);
+    port_.SetChosenPort(model_.Choose(checked));
 }
 
 void PortDialog::ScrollTo(int position) {

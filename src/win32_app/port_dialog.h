@@ -1,19 +1,19 @@
-// The port dialog PortDialog of the window: the port list (a scroll box of radio
-// buttons under "&none", one per listed port, disabled where the scan found
-// the port not opening), the "&Slow mode" and "&Restart" check boxes, OK and
-// Cancel.  It owns the one serial port of the program; everything that talks
-// to a device reaches it through Port().  The list is built once, when the
-// dialog object is made; the buttons' states and the options persist between
-// showings, as the controls of a dialog that is only hidden would.
+// The port dialog PortDialog of the window: the port list (a scroll box that
+// draws the entries of a PortListModel as radio buttons), the "&Slow mode"
+// and "&Restart" check boxes, OK and Cancel.  It owns the one serial port of
+// the program; everything that talks to a device reaches it through Port().
+// The list is built once, when the dialog object is made; the buttons'
+// states and the options persist between showings, as the controls of a
+// dialog that is only hidden would.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
 #include <vector>
 
 #include "serial/serial_port.h"
 #include "win32_app/dialog_frame.h"
+#include "window/port_list_model.h"
 
 namespace isp::win32app {
 
@@ -47,16 +47,14 @@ class PortDialog : private ModalDialog {
     void OnCommand(HWND dialog, int id, int code) override;
 
     static LRESULT CALLBACK ListProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
-    // A click on a port button: the first checked port becomes the chosen one.
+    // A click on a port button: the first checked button's entry is chosen.
     void PortClick();
     // Scrolls the list so that button i shows whole.
     void EnsureVisible(int i);
     void ScrollTo(int position);
 
     serial::SerialPort port_;
-    std::vector<std::wstring> captions_;  // of the buttons 0 .. PortCount
-    std::vector<bool> available_;         // per button; entry 0 ("&none") always
-    int checked_ = 0;                     // the checked button
+    PortListModel model_;
     bool slowMode_ = false;
     bool restart_ = false;
     // While the dialog is open.
