@@ -37,8 +37,8 @@ uint32_t SignatureTableOffset(ImageKind kind) {
     }
 }
 
-bool Compare_uP(IspLink& link, const uint8_t* image, std::size_t imageSize,
-                const std::string& title, bool verify, int maxRestarts) {
+bool CompareWithDevice(IspLink& link, const uint8_t* image, std::size_t imageSize,
+                       const std::string& title, bool verify, int maxRestarts) {
     LinkState& state = link.State();
     Operator& op = link.Op();
     const ImageKind kind = link.Context().ImageKind;

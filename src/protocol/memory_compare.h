@@ -27,7 +27,8 @@ uint32_t SignatureTableOffset(ImageKind kind);
 // AbortFlag is set.  When bad replies exhaust maxRestarts, the compare ends
 // with AbortFlag set (a transmission failure, never taken for a difference or
 // for equal memory).
-bool Compare_uP(IspLink& link, const uint8_t* image, std::size_t imageSize,
-                const std::string& title, bool verify, int maxRestarts = kCompareMaxRestarts);
+bool CompareWithDevice(IspLink& link, const uint8_t* image, std::size_t imageSize,
+                       const std::string& title, bool verify,
+                       int maxRestarts = kCompareMaxRestarts);
 
 }  // namespace isp

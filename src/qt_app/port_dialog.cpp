@@ -59,10 +59,10 @@ void PortDialog::FormCreate() {
 
 void PortDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    RS_start();
+    FocusCheckedPort();
 }
 
-void PortDialog::RS_start() {
+void PortDialog::FocusCheckedPort() {
     QRadioButton* button = portList->PortButtons[portList->Model().Checked()];
     portList->ensureWidgetVisible(button);
     button->setFocus();

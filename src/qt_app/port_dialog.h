@@ -32,8 +32,8 @@ class PortDialog : public QDialog {
 
   private:
     void FormCreate();
-    // Gives the focus to the checked port button.
-    void RS_start();
+    // Scrolls the checked port button into view and gives it the focus.
+    void FocusCheckedPort();
 };
 
 }  // namespace isp::serial

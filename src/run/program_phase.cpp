@@ -190,8 +190,8 @@ Outcome WriteBlocks(RunContext& rc) {
 }
 
 Outcome Verify(RunContext& rc) {
-    const bool equal = Compare_uP(rc.link, rc.package.ProgramImage.data(),
-                                  rc.package.ProgramImage.size(), "Verifying", true);
+    const bool equal = CompareWithDevice(rc.link, rc.package.ProgramImage.data(),
+                                         rc.package.ProgramImage.size(), "Verifying", true);
     if (rc.Aborted()) return Outcome::EndRun;
     if (!equal) {
         rc.Status("error");

@@ -222,8 +222,8 @@ StepEnd VersionCheck(RunContext& rc) {
     if (CheckModuleUpdate(rc) == StepEnd::EndRun) return rc.Fail("module update program missing");
 
     if (!VersionsDiffer(FactsOf(rc))) {
-        const bool same = Compare_uP(rc.link, rc.package.ProgramImage.data(),
-                                     rc.package.ProgramImage.size(), "Comparing", false);
+        const bool same = CompareWithDevice(rc.link, rc.package.ProgramImage.data(),
+                                            rc.package.ProgramImage.size(), "Comparing", false);
         if (rc.Aborted()) return rc.Fail("no reply while comparing");
         if (same) {
             rc.Status("the same");

@@ -190,8 +190,8 @@ std::string ToolSession::RaiseSpeed(uint16_t word, uint16_t divisor) {
 }
 
 bool ToolSession::Compare(const Bytes& image, const std::string& title, bool verify) {
-    return Compare_uP(link, reinterpret_cast<const uint8_t*>(image.data()), image.size(), title,
-                      verify);
+    return CompareWithDevice(link, reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                             title, verify);
 }
 
 ToolSession::Phase ToolSession::OptionBytes(const Bytes& image, std::string& failure) {

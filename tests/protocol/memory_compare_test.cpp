@@ -59,7 +59,7 @@ struct MemoryDevice : LinkFixture {
     }
 
     bool Compare(bool verify = false, const char* title = "Comparing") {
-        return Compare_uP(link, image.data(), image.size(), title, verify);
+        return CompareWithDevice(link, image.data(), image.size(), title, verify);
     }
     std::vector<uint32_t> Range(uint32_t first, uint32_t last) const {
         std::vector<uint32_t> r;
@@ -198,7 +198,7 @@ TEST(Compare, SilentDeviceOfATimedKindEndsOnTheOperatorsNo) {
 
 TEST(Compare, ImageTooSmallIsNeverEqual) {
     MemoryDevice d(ImageKind::Kind64K);
-    EXPECT_FALSE(Compare_uP(d.link, d.image.data(), 1000, "Comparing", false));
+    EXPECT_FALSE(CompareWithDevice(d.link, d.image.data(), 1000, "Comparing", false));
     EXPECT_TRUE(d.device.commands.empty());
 }
 
