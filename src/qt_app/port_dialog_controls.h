@@ -9,7 +9,7 @@ namespace isp {
 class QtPortDialogControls : public PortDialogControls {
   public:
     explicit QtPortDialogControls(serial::PortDialog& dialog) : dialog_(dialog) {}
-    serial::SerialPort& Port() override { return dialog_.Port(); }
+    SerialLine& Port() override { return dialog_.Port(); }
     bool ShowModal(bool skipScan) override;
     bool SlowMode() const override;
     bool RestartBox() const override;

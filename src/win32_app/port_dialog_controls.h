@@ -12,7 +12,7 @@ class Win32PortDialogControls : public PortDialogControls {
   public:
     Win32PortDialogControls(PortDialog& dialog, MainWindow& owner)
         : dialog_(dialog), owner_(owner) {}
-    serial::SerialPort& Port() override { return dialog_.Port(); }
+    SerialLine& Port() override { return dialog_.Port(); }
     bool ShowModal(bool skipScan) override { return dialog_.Show(owner_.Handle(), skipScan); }
     bool SlowMode() const override { return dialog_.SlowMode(); }
     bool RestartBox() const override { return dialog_.RestartBox(); }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "serial/serial_port.h"
+#include "platform/serial_line.h"
 #include "shell/port_choice.h"
 #include "window/window_run_host.h"
 
@@ -17,7 +17,7 @@ class PortDialogControls {
   public:
     virtual ~PortDialogControls() = default;
     // The port everything talks through, kept by the dialog's port list.
-    virtual serial::SerialPort& Port() = 0;
+    virtual SerialLine& Port() = 0;
     // Lists the ports (each one tested unless skipScan) and shows the dialog
     // "Choose port" modally over the main window; true when it was confirmed.
     virtual bool ShowModal(bool skipScan) = 0;
