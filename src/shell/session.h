@@ -39,7 +39,7 @@ class Session {
     // Joins the front end's operator, serial line and window to a run.  While
     // `unattended` is true nothing the run asks waits for a person.
     void Assemble(Operator& frontOp, SerialLine& line, RunWindow& window, const bool& unattended);
-    // Takes the run apart again, before the front end destroys its parts.
+    // Takes the run apart again, before the front end destroys what it joined.
     void Disassemble();
 
     // Reads the command line into the session.  An unattended command line
