@@ -9,26 +9,21 @@
 namespace isp::cli {
 
 CliApplication::CliApplication(PackageEnvironment env, Console& consoleIn, std::FILE* mirror)
-    : environment(std::move(env)), console(consoleIn) {
+    : Session(std::move(env)), console(consoleIn) {
     op = std::make_unique<CliOperator>(console, mirror, state.link, phase);
     port = std::make_unique<serial::SerialPort>(*op);
     line = std::make_unique<AbandonableLine>(*port);
     op->SetLine(line.get());
-    progress = std::make_unique<TerminalProgress>(*op);
-    op->SetProgress(progress.get());
-    coreOp = std::make_unique<UnattendedOperator>(*progress, unattended);
     host = std::make_unique<CliRunHost>(state, *op, console, *port, phase);
-    run = std::make_unique<RunContext>(*coreOp, *line, state.link, package, environment,
-                                       state.session, state.run, *host);
+    Assemble(*op, *line, *host, unattended);
+    op->SetProgress(progress.get());
     run->programName = "isp-cli";
 }
 
 CliApplication::~CliApplication() {
-    run.reset();
-    host.reset();
-    coreOp.reset();
     op->SetProgress(nullptr);
-    progress.reset();
+    Disassemble();
+    host.reset();
     op->SetLine(nullptr);
     line.reset();
     port.reset();
@@ -38,7 +33,7 @@ CliApplication::~CliApplication() {
 void CliApplication::RunAndReport() {
     // The console has no window to watch: the progress line shows whenever
     // standard error is a terminal.
-    isp::RunAndReport(*run, *progress, ProcessRunOutputs(true, run->programName));
+    Session::RunAndReport(true);
 }
 
 void CliApplication::ProgramCommand() {
@@ -58,24 +53,15 @@ void CliApplication::ShowPrograms() {
 int CliApplication::Run() {
     // The port list is built once, at start-up, as the port dialog builds it.
     port->ListPorts();
-    state.session = SessionState{};
-    commandLine = ParseCommandLine(environment.arguments);
-    state.session.PortGiven = commandLine.portGiven;
-    state.session.PortNumber = commandLine.portNumber;
-    unattended = commandLine.startRun && commandLine.unattended;
-    // An unattended command line asks nothing from the start: a device choice
-    // while the package is read counts as cancelled.
-    if (unattended) state.session.AutoMode = true;
+    ReadCommandLine();
+    unattended = UnattendedRun();
     // Without a terminal nobody can answer or act: nothing may wait for ever.
     state.session.OperatorAbsent = !console.Interactive();
 
     // A run that starts at once does not wait for the list of the other
     // programs: it is made behind the run, when the walk asks nothing.
-    ReadFilesBehind(package, environment, *coreOp);
-    state.run.ChosenProgram = 0;
-    package.ProgramIndex = 1;
-    OpenFile(package, environment, *coreOp, "", 0);
-    run->LoadedProgramChanged();
+    ListPrograms(ProgramListing::BehindTheRun);
+    LoadFirstProgram();
 
     // Like the window's Program button: no arguments, or RST or OVERWRITE
     // alone, is the operator's own run on a port chosen from the list.
@@ -87,11 +73,8 @@ int CliApplication::Run() {
     if (package.LoadedPath.empty()) {
         state.session.SessionResult = 1;
     } else if (commandLine.startRun) {
-        if (unattended) {
-            state.session.RestoreDefaults = commandLine.restoreDefaults;
-            state.session.FullAuto = commandLine.fullAuto;
-        }
-        port->SetChosenPort(PortName(state.session.PortNumber));
+        if (unattended) TakeUnattendedOptions();
+        port->SetChosenPort(CommandLinePort());
         ProgramCommand();
     } else if (bare) {
         ShowPrograms();

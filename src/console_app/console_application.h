@@ -10,22 +10,17 @@
 #include "console_app/abandonable_line.h"
 #include "console_app/console_run_host.h"
 #include "console_app/terminal_operator.h"
-#include "package/package_reader.h"
 #include "platform/console.h"
-#include "run/run_context.h"
 #include "serial/serial_port.h"
-#include "shell/command_line.h"
-#include "shell/shell_state.h"
-#include "shell/terminal_progress.h"
-#include "shell/unattended_operator.h"
+#include "shell/session.h"
 
 namespace isp::cli {
 
-class CliApplication {
+class CliApplication : public Session {
   public:
     // mirror receives every finished log line (nullptr: none).
     CliApplication(PackageEnvironment environment, Console& console, std::FILE* mirror);
-    ~CliApplication();
+    ~CliApplication() override;
 
     // Start-up, the Program command when the command line asks for one (or
     // the interactive run of a bare command line), the log written out.
@@ -35,10 +30,6 @@ class CliApplication {
     // One programming run with its progress line and report line.
     void RunAndReport();
 
-    ShellState state;
-    PackageState package;
-    PackageEnvironment environment;
-    CommandLine commandLine;
     RunPhaseFlags phase;
     // An unattended run: questions count as No and choices as cancelled, as
     // in the window program (without a terminal the console does the same).
@@ -47,10 +38,7 @@ class CliApplication {
     std::unique_ptr<CliOperator> op;
     std::unique_ptr<serial::SerialPort> port;
     std::unique_ptr<AbandonableLine> line;
-    std::unique_ptr<TerminalProgress> progress;
-    std::unique_ptr<UnattendedOperator> coreOp;
     std::unique_ptr<CliRunHost> host;
-    std::unique_ptr<RunContext> run;
 
   private:
     // The Program command: runs over the package's programs until one fits.

@@ -2,18 +2,14 @@
 
 #include "console_app/prompts.h"
 #include "platform/clock.h"
+#include "shell/log_mirror.h"
 #include "shell/unattended_operator.h"
 
 namespace isp::cli {
 
 CliOperator::CliOperator(Console& console, std::FILE* mirror, LinkState& link, RunPhaseFlags& phase)
-    : console_(console), mirror_(mirror), link_(link), phase_(phase) {
-    grid_.onLineFinished = [this](const std::string& text) {
-        if (!mirror_) return;
-        std::fwrite(text.data(), 1, text.size(), mirror_);
-        std::fputc('\n', mirror_);
-        std::fflush(mirror_);
-    };
+    : console_(console), link_(link), phase_(phase) {
+    grid_.onLineFinished = MirrorLogLines(mirror);
     grid_.Clear(kColumns * 8, kRows * 16, 8, 16);
 }
 

@@ -73,7 +73,6 @@ class CliOperator : public MachineOperator {
     void OnStopKey();
 
     Console& console_;
-    std::FILE* mirror_;
     LinkState& link_;
     AbandonableLine* line_ = nullptr;
     RunPhaseFlags& phase_;

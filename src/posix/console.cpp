@@ -1,55 +1,30 @@
-// The console on a POSIX terminal: the stop signals are counted by a
-// handler that does nothing else, echo is switched off while a run goes, and
-// the terminal's settings are put back on every way out: a normal end, exit(),
+// The console on a POSIX terminal: the stop signals are counted by the
+// process's stop handlers (stop_signals.cpp), echo is switched off while a
+// run goes, and the terminal's settings are put back on every way out: a normal end, exit(),
 // a fatal signal, and a stop of the job (Ctrl+Z) until it continues.
 #include "platform/console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 
 namespace isp::cli {
 
 namespace {
 
 // Signal handlers can reach only process-wide values; these are the only
-// ones the console has.
-std::atomic<int> gStopSignals{0};  // lock-free, so safe in a handler
-// The terminal's settings before the console changed them, and whether
-// they need putting back.
+// ones the console has.  The terminal's settings before the console changed
+// them, and whether they need putting back.
 termios gSavedTerminal{};
 volatile sig_atomic_t gTerminalChanged = 0;
 volatile sig_atomic_t gQuiet = 0;
-// Each stop signal also puts a byte into this pipe, so a wait on the port
-// wakes at once (a signal that falls just before the wait starts would not
-// interrupt it).
-int gStopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const int saved = errno;
-    gStopSignals.fetch_add(1);
-    if (gStopPipe[1] >= 0) {
-        const char one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(gStopPipe[1], &one, 1);  // a full pipe wakes too
-    }
-    errno = saved;
-}
-
-void DrainStopPipe() {
-    if (gStopPipe[0] < 0) return;
-    char scratch[64];
-    while (::read(gStopPipe[0], scratch, sizeof scratch) > 0) {
-    }
-}
-
 // The job has the terminal: a job in the background that changed it or read
 // from it would be stopped by the terminal (SIGTTOU, SIGTTIN).
 bool Foreground() {
@@ -113,19 +88,12 @@ class PosixConsole : public Console {
   public:
     PosixConsole() {
         interactive_ = platform::StandardInputIsTerminal();
-        if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_NONBLOCK | O_CLOEXEC) != 0)
-            gStopPipe[0] = gStopPipe[1] = -1;  // waits then end on their timeout
-        // No SA_RESTART: a read waiting for an answer ends on a stop key.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal, OnStopSignal, 0);
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-        // A caller may have blocked them until the handlers are in place.
-        ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+        // A stop key also ends a read waiting for an answer.
+        platform::InstallStopSignals();
         // The log on standard output is a convenience: a reader that goes
         // away (isp-cli 7 FULLAUTO | head) must not kill a run in the middle
         // of writing a device.
-        ::signal(SIGPIPE, SIG_IGN);
+        platform::IgnoreClosedOutput();
         if (interactive_ && ::tcgetattr(STDIN_FILENO, &gSavedTerminal) == 0) {
             haveTerminal_ = true;
             for (int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
@@ -161,7 +129,7 @@ class PosixConsole : public Console {
             char c = 0;
             const ssize_t n = ::read(STDIN_FILENO, &c, 1);
             if (n < 0 && errno == EINTR) {
-                if (gStopSignals.load() == 0) continue;  // another signal (a resize)
+                if (!platform::StopSignalPending()) continue;  // another signal (a resize)
                 answer = Answer::Interrupted;
                 break;
             }
@@ -179,15 +147,15 @@ class PosixConsole : public Console {
         return answer;
     }
 
-    int TakeStopSignals() override { return gStopSignals.exchange(0); }
+    int TakeStopSignals() override { return platform::TakeStopSignals(); }
 
     void WaitInput(int handle, int timeoutMs) override {
-        pollfd p[2] = {{gStopPipe[0], POLLIN, 0}, {handle, POLLIN, 0}};
+        pollfd p[2] = {{platform::StopHandle(), POLLIN, 0}, {handle, POLLIN, 0}};
         // poll skips a negative descriptor; a signal (EINTR) ends the wait too.
         // The pipe is emptied only when it woke the wait, so a wait costs no
         // extra call; a byte whose signal was counted already ends one later
         // wait early, which is harmless.
-        if (::poll(p, 2, timeoutMs) > 0 && (p[0].revents & POLLIN)) DrainStopPipe();
+        if (::poll(p, 2, timeoutMs) > 0 && (p[0].revents & POLLIN)) platform::ClearStopHandle();
     }
 
     void SetQuiet(bool quiet) override {

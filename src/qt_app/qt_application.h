@@ -6,16 +6,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "qt_app/choice_dialogs.h"
 #include "qt_app/main_window.h"
 #include "qt_app/port_dialog.h"
+#include "qt_app/port_dialog_controls.h"
 #include "qt_app/window_operator.h"
-#include "shell/command_line.h"
-#include "shell/port_choice.h"
-#include "shell/shell_state.h"
 #include "window/window_session.h"
 
 namespace isp {
@@ -26,24 +22,16 @@ class IspApplication : public WindowSession {
     IspApplication(PackageEnvironment environment, std::FILE* mirror);
     ~IspApplication() override;
 
-    // Without a display nobody can read or close the window: an unattended
-    // command line then ends the process as soon as its work is done.
-    bool headless = false;
-
-    // Start-up up to the message loop.  A started Program command has
-    // returned when this returns.
-    void Start() { WindowSession::Start(headless); }
-    // Runs the message loop, unless the application was already asked to
-    // end, and returns the exit code.
-    int Exec();
-
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<serial::PortDialog> portDialog;
-    std::unique_ptr<PortChoice> port;
-    std::unique_ptr<PortDialogView> portView;
+    std::unique_ptr<QtPortDialogControls> portControls;
     std::unique_ptr<ChoiceDialog> choice;
     std::unique_ptr<CardAddressDialog> address;
     std::unique_ptr<WindowOperator> op;
+
+  protected:
+    void RunMessageLoop() override;
+    void FinishLog() override { op->FinishLog(); }
 };
 
 // The whole process: Start, then Exec.

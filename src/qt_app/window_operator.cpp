@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "platform/clock.h"
+#include "shell/log_mirror.h"
 
 namespace isp {
 
@@ -18,14 +19,9 @@ QString Latin1(const std::string& text) {
 }  // namespace
 
 WindowOperator::WindowOperator(ShellState& state, MainWindow& window, std::FILE* mirror)
-    : state_(state), window_(window), mirror_(mirror) {
+    : state_(state), window_(window) {
     pumpTimer_.setSingleShot(true);
-    window_.statusLog->Grid().onLineFinished = [this](const std::string& line) {
-        if (!mirror_) return;
-        std::fwrite(line.data(), 1, line.size(), mirror_);
-        std::fputc('\n', mirror_);
-        std::fflush(mirror_);
-    };
+    window_.statusLog->Grid().onLineFinished = MirrorLogLines(mirror);
 }
 
 WindowOperator::~WindowOperator() {

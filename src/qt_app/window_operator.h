@@ -46,7 +46,6 @@ class WindowOperator : public MachineOperator {
     MainWindow& window_;
     ChoiceDialog* choice_ = nullptr;
     CardAddressDialog* address_ = nullptr;
-    std::FILE* mirror_;
     // Bounds an idle pump's wait.
     QTimer pumpTimer_;
     WindowPassSchedule schedule_;

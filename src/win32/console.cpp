@@ -1,6 +1,6 @@
 // The console on Windows: Ctrl+C, Ctrl+Break and the requests to end (the
 // console window closed, the user logging off, the system shutting down) are
-// counted by a control handler that does nothing else; echo is switched off
+// counted by the process's stop handler (stop_signals.cpp); echo is switched off
 // while a run goes and the console's modes are put back on every way out the
 // process itself sees.  Text goes out as UTF-8: the console's output code
 // page is set to it and back.
@@ -8,10 +8,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "win32/handle_int.h"
 #include "win32/text_utf16.h"
 
@@ -19,31 +19,10 @@ namespace isp::cli {
 
 namespace {
 
-// The control handler runs on a thread of its own that Windows starts; it
-// can reach only process-wide values, and these are the only ones.
-std::atomic<int> gStopSignals{0};
-// Set on every stop, so a wait for an answer ends at once.
-HANDLE gStopEvent = nullptr;
-
-BOOL WINAPI OnControl(DWORD type) {
-    switch (type) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            gStopSignals.fetch_add(1);
-            if (gStopEvent) ::SetEvent(gStopEvent);
-            return TRUE;  // handled: the process goes on and stops at its next wait
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            // Windows ends the process when the handler returns; the run is
-            // asked to stop, and the few seconds Windows grants let it.
-            gStopSignals.fetch_add(1);
-            if (gStopEvent) ::SetEvent(gStopEvent);
-            ::Sleep(5000);
-            return TRUE;
-        default:
-            return FALSE;
-    }
+// The stop event of the process's stop handlers (stop_signals.cpp).
+HANDLE StopEvent() {
+    const int handle = platform::StopHandle();
+    return handle < 0 ? nullptr : platform::HandleOf(handle);
 }
 
 DWORD gSavedInputMode = 0;
@@ -58,8 +37,7 @@ void RestoreConsole() {
 class Win32Console : public Console {
   public:
     Win32Console() {
-        gStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        ::SetConsoleCtrlHandler(OnControl, TRUE);
+        platform::InstallStopSignals();
         input_ = ::GetStdHandle(STD_INPUT_HANDLE);
         interactive_ = platform::StandardInputIsTerminal();
         // The log on standard output is UTF-8 like every text of the tool.
@@ -94,23 +72,23 @@ class Win32Console : public Console {
             ::FlushConsoleInputBuffer(input_);
         }
         platform::WriteStandardError(prompt);
-        ::ResetEvent(gStopEvent);
+        platform::ClearStopHandle();
         Answer answer = ReadAnswer(line);
         if (answer != Answer::Line) platform::WriteStandardError("\n");
         if (haveConsole_) SetInputMode(quiet_ ? QuietMode() : gSavedInputMode);
         return answer;
     }
 
-    int TakeStopSignals() override { return gStopSignals.exchange(0); }
+    int TakeStopSignals() override { return platform::TakeStopSignals(); }
 
     // The stop event is reset only when it woke the wait, so a wait costs no
     // extra call; an event whose stop was counted already ends one later
     // wait early, which is harmless.
     void WaitInput(int handle, int timeoutMs) override {
-        HANDLE waits[2] = {gStopEvent, platform::HandleOf(handle)};
+        HANDLE waits[2] = {StopEvent(), platform::HandleOf(handle)};
         const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
         if (::WaitForMultipleObjects(handle >= 0 ? 2 : 1, waits, FALSE, timeout) == WAIT_OBJECT_0)
-            ::ResetEvent(gStopEvent);
+            platform::ClearStopHandle();
     }
 
     void SetQuiet(bool quiet) override {
@@ -130,15 +108,16 @@ class Win32Console : public Console {
     Answer ReadAnswer(std::string& line) {
         std::wstring wide;
         for (;;) {
-            HANDLE waits[2] = {input_, gStopEvent};
+            HANDLE waits[2] = {input_, StopEvent()};
             const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-            if (woke == WAIT_OBJECT_0 + 1 || gStopSignals.load() != 0) return Answer::Interrupted;
+            if (woke == WAIT_OBJECT_0 + 1 || platform::StopSignalPending())
+                return Answer::Interrupted;
             if (woke != WAIT_OBJECT_0) return End();
             // Line input: ReadConsoleW returns once Enter was pressed.
             wchar_t buffer[256];
             DWORD n = 0;
             if (!::ReadConsoleW(input_, buffer, 256, &n, nullptr)) return End();
-            if (gStopSignals.load() != 0) return Answer::Interrupted;  // Ctrl+C ends a read
+            if (platform::StopSignalPending()) return Answer::Interrupted;  // Ctrl+C ends a read
             if (n == 0) return End();
             for (DWORD i = 0; i < n; ++i) {
                 if (buffer[i] == L'\n') {

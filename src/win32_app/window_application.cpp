@@ -12,25 +12,16 @@ WindowApplication::WindowApplication(PackageEnvironment env, std::FILE* mirror)
     created_ = window->Create();
     op = std::make_unique<WindowOperator>(state, *window, mirror);
     portDialog = std::make_unique<PortDialog>(*op);
-    port = std::make_unique<DialogPortChoice>(*portDialog);
-    portView = std::make_unique<DialogPortView>(*portDialog, *window);
-    Assemble(*op, window->Rules(), *port, *portView, portDialog->Port(),
-             [this] { op->FinishLog(); });
+    portControls = std::make_unique<Win32PortDialogControls>(*portDialog, *window);
+    Assemble(*op, window->Rules(), *portControls);
 }
 
 WindowApplication::~WindowApplication() {
     Disassemble();
-    portView.reset();
-    port.reset();
+    portControls.reset();
     portDialog.reset();
     op.reset();
     window.reset();
-}
-
-int WindowApplication::Exec() {
-    if (!state.QuitRequested) window->RunMessageLoop();
-    op->FinishLog();
-    return state.session.SessionResult;
 }
 
 int RunWindowProgram(int argc, const char* const* argv) {
@@ -44,6 +35,7 @@ int RunWindowProgram(int argc, const char* const* argv) {
         platform::WriteStandardError("isp: the window cannot be made on this desktop\n");
         return 1;
     }
+    // A Windows desktop always shows the window: the session is never headless.
     isp.Start();
     return isp.Exec();
 }

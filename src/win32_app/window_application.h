@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "win32_app/main_window.h"
-#include "win32_app/port_dialog_views.h"
+#include "win32_app/port_dialog_controls.h"
 #include "win32_app/window_operator.h"
 #include "window/window_session.h"
 
@@ -22,18 +22,15 @@ class WindowApplication : public WindowSession {
 
     // False when the window cannot be made (no desktop).
     bool Created() const { return created_; }
-    // Start-up up to the message loop (a Windows desktop always shows the
-    // window); a started Program command has returned when this returns.
-    void Start() { WindowSession::Start(false); }
-    // Runs the message loop, unless the application was already asked to
-    // end, and returns the exit code.
-    int Exec();
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowOperator> op;
     std::unique_ptr<PortDialog> portDialog;
-    std::unique_ptr<DialogPortChoice> port;
-    std::unique_ptr<DialogPortView> portView;
+    std::unique_ptr<Win32PortDialogControls> portControls;
+
+  protected:
+    void RunMessageLoop() override { window->RunMessageLoop(); }
+    void FinishLog() override { op->FinishLog(); }
 
   private:
     bool created_ = false;

@@ -1,6 +1,7 @@
 #include "win32_app/window_operator.h"
 
 #include "platform/clock.h"
+#include "shell/log_mirror.h"
 #include "win32/handle_int.h"
 #include "win32_app/choice_dialogs.h"
 #include "win32_app/message_boxes.h"
@@ -8,13 +9,8 @@
 namespace isp::win32app {
 
 WindowOperator::WindowOperator(ShellState& state, MainWindow& window, std::FILE* mirror)
-    : state_(state), window_(window), mirror_(mirror) {
-    window_.Log().Grid().onLineFinished = [this](const std::string& line) {
-        if (!mirror_) return;
-        std::fwrite(line.data(), 1, line.size(), mirror_);
-        std::fputc('\n', mirror_);
-        std::fflush(mirror_);
-    };
+    : state_(state), window_(window) {
+    window_.Log().Grid().onLineFinished = MirrorLogLines(mirror);
 }
 
 WindowOperator::~WindowOperator() {

@@ -46,7 +46,6 @@ class WindowOperator : public MachineOperator {
 
     ShellState& state_;
     MainWindow& window_;
-    std::FILE* mirror_;
     WindowPassSchedule schedule_;
 };
 

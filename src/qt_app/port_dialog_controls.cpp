@@ -1,11 +1,11 @@
-#include "qt_app/dialog_port_choice.h"
+#include "qt_app/port_dialog_controls.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
 namespace isp {
 
-bool DialogPortView::Show(bool skipScan) {
+bool QtPortDialogControls::ShowModal(bool skipScan) {
     dialog_.setWindowTitle(QStringLiteral("Choose port"));
     dialog_.slowBox->setText(QStringLiteral("&Slow mode"));
     dialog_.restartBox->setText(QStringLiteral("&Restart"));
@@ -15,15 +15,15 @@ bool DialogPortView::Show(bool skipScan) {
     return dialog_.exec() == QDialog::Accepted;
 }
 
-bool DialogPortView::SlowMode() const {
+bool QtPortDialogControls::SlowMode() const {
     return dialog_.slowBox->isChecked();
 }
 
-bool DialogPortView::RestartBox() const {
+bool QtPortDialogControls::RestartBox() const {
     return dialog_.restartBox->isChecked();
 }
 
-void DialogPortView::ClearOptions() {
+void QtPortDialogControls::UntickOptions() {
     dialog_.slowBox->setChecked(false);
     dialog_.restartBox->setChecked(false);
 }
