@@ -8,19 +8,20 @@
 
 namespace isp::cli {
 
-CliApplication::CliApplication(PackageEnvironment env, Console& consoleIn, std::FILE* mirror)
+ConsoleApplication::ConsoleApplication(PackageEnvironment env, Console& consoleIn,
+                                       std::FILE* mirror)
     : Session(std::move(env)), console(consoleIn) {
-    op = std::make_unique<CliOperator>(console, mirror, state.link, phase);
+    op = std::make_unique<TerminalOperator>(console, mirror, state.link, phase);
     port = std::make_unique<serial::SerialPort>(*op);
     line = std::make_unique<AbandonableLine>(*port);
     op->SetLine(line.get());
-    host = std::make_unique<CliRunHost>(state, *op, console, *port, phase);
+    host = std::make_unique<ConsoleRunHost>(state, *op, console, *port, phase);
     Assemble(*op, *line, *host, unattended);
     op->SetProgress(progress.get());
     run->programName = "isp-cli";
 }
 
-CliApplication::~CliApplication() {
+ConsoleApplication::~ConsoleApplication() {
     op->SetProgress(nullptr);
     Disassemble();
     host.reset();
@@ -30,19 +31,19 @@ CliApplication::~CliApplication() {
     op.reset();
 }
 
-void CliApplication::RunAndReport() {
+void ConsoleApplication::RunAndReport() {
     // The console has no window to watch: the progress line shows whenever
     // standard error is a terminal.
     Session::RunAndReport(true);
 }
 
-void CliApplication::ProgramCommand() {
+void ConsoleApplication::ProgramCommand() {
     ProgramLoopState loop{state.session,      package.ProgramIndex,   state.run.ChosenProgram,
                           package.DeviceCode, state.link.StopRequest, state.link.WaitBudget};
     RunProgramCommand(loop, *host, [this] { RunAndReport(); });
 }
 
-void CliApplication::ShowPrograms() {
+void ConsoleApplication::ShowPrograms() {
     if (!console.Interactive()) return;
     SettleProgramList(package, environment);
     console.Say(package.ProgramList.size() == 1 ? "This delivery carries one program:"
@@ -50,7 +51,7 @@ void CliApplication::ShowPrograms() {
     for (const std::string& entry : package.ProgramList) console.Say("  " + entry);
 }
 
-int CliApplication::Run() {
+int ConsoleApplication::Run() {
     // The port list is built once, at start-up, as the port dialog builds it.
     port->ListPorts();
     ReadCommandLine();
@@ -93,7 +94,7 @@ int RunIspCli(int argc, const char* const* argv) {
     PackageEnvironment environment = PackageEnvironment::ForProcess(argc, argv);
     int result = 0;
     {
-        CliApplication app(environment, *console, stdout);
+        ConsoleApplication app(environment, *console, stdout);
         result = app.Run();
     }
     return result;

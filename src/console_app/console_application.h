@@ -16,11 +16,11 @@
 
 namespace isp::cli {
 
-class CliApplication : public Session {
+class ConsoleApplication : public Session {
   public:
     // mirror receives every finished log line (nullptr: none).
-    CliApplication(PackageEnvironment environment, Console& console, std::FILE* mirror);
-    ~CliApplication() override;
+    ConsoleApplication(PackageEnvironment environment, Console& console, std::FILE* mirror);
+    ~ConsoleApplication() override;
 
     // Start-up, the Program command when the command line asks for one (or
     // the interactive run of a bare command line), the log written out.
@@ -35,10 +35,10 @@ class CliApplication : public Session {
     // in the window program (without a terminal the console does the same).
     bool unattended = false;
     Console& console;
-    std::unique_ptr<CliOperator> op;
+    std::unique_ptr<TerminalOperator> op;
     std::unique_ptr<serial::SerialPort> port;
     std::unique_ptr<AbandonableLine> line;
-    std::unique_ptr<CliRunHost> host;
+    std::unique_ptr<ConsoleRunHost> host;
 
   private:
     // The Program command: runs over the package's programs until one fits.

@@ -4,7 +4,7 @@
 
 namespace isp::cli {
 
-void CliRunHost::AllDisable(bool) {
+void ConsoleRunHost::AllDisable(bool) {
     // Unattended runs too can be stopped from the console.
     phase_.busy = true;
     console_.SetQuiet(true);
@@ -12,15 +12,15 @@ void CliRunHost::AllDisable(bool) {
     state_.link.StopRequest = false;
 }
 
-void CliRunHost::DisableWindow() {
+void ConsoleRunHost::DisableWindow() {
     phase_.writing = true;
 }
 
-void CliRunHost::EnableWindow() {
+void ConsoleRunHost::EnableWindow() {
     phase_.writing = false;
 }
 
-void CliRunHost::AllEnable() {
+void ConsoleRunHost::AllEnable() {
     phase_.busy = false;
     console_.SetQuiet(false);
     const int32_t result = state_.session.SessionResult;
@@ -31,7 +31,7 @@ void CliRunHost::AllEnable() {
     state_.link.StopRequest = false;
 }
 
-bool CliRunHost::ChoosePort(bool skipScan) {
+bool ConsoleRunHost::ChoosePort(bool skipScan) {
     const std::vector<bool> available = port_.CheckAvail(skipScan);
     // Nobody to answer, or the program is ending: cancelled, and the log says so.
     if (!console_.Interactive() || state_.QuitRequested || op_.Abandoned()) {
@@ -51,7 +51,7 @@ bool CliRunHost::ChoosePort(bool skipScan) {
     return true;
 }
 
-void CliRunHost::PortDialogCancelled() {
+void ConsoleRunHost::PortDialogCancelled() {
     slowMode_ = false;
     restart_ = false;
     port_.SetChosenPort(std::string());

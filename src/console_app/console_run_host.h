@@ -12,10 +12,10 @@
 
 namespace isp::cli {
 
-class CliRunHost : public RunWindow, public ProgramCommandHost {
+class ConsoleRunHost : public RunWindow, public ProgramCommandHost {
   public:
-    CliRunHost(ShellState& state, CliOperator& op, Console& console, serial::SerialPort& port,
-               RunPhaseFlags& phase)
+    ConsoleRunHost(ShellState& state, TerminalOperator& op, Console& console,
+                   serial::SerialPort& port, RunPhaseFlags& phase)
         : state_(state), op_(op), console_(console), port_(port), phase_(phase) {}
 
     // RunWindow
@@ -44,7 +44,7 @@ class CliRunHost : public RunWindow, public ProgramCommandHost {
 
   private:
     ShellState& state_;
-    CliOperator& op_;
+    TerminalOperator& op_;
     Console& console_;
     serial::SerialPort& port_;
     RunPhaseFlags& phase_;

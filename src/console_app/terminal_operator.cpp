@@ -7,35 +7,36 @@
 
 namespace isp::cli {
 
-CliOperator::CliOperator(Console& console, std::FILE* mirror, LinkState& link, RunPhaseFlags& phase)
+TerminalOperator::TerminalOperator(Console& console, std::FILE* mirror, LinkState& link,
+                                   RunPhaseFlags& phase)
     : console_(console), link_(link), phase_(phase) {
     grid_.onLineFinished = MirrorLogLines(mirror);
     grid_.Clear(kColumns * 8, kRows * 16, 8, 16);
 }
 
-CliOperator::~CliOperator() {
+TerminalOperator::~TerminalOperator() {
     grid_.onLineFinished = nullptr;
 }
 
-void CliOperator::Say(const std::string& text) {
+void TerminalOperator::Say(const std::string& text) {
     if (progress_) progress_->Hide();
     console_.Say(text);
 }
 
-void CliOperator::ClearLog() {
+void TerminalOperator::ClearLog() {
     grid_.Clear(kColumns * 8, kRows * 16, 8, 16);
 }
-void CliOperator::AddLine(const std::string& text) {
+void TerminalOperator::AddLine(const std::string& text) {
     grid_.Add(text);
 }
-void CliOperator::SetStatus(const std::string& text, int width) {
+void TerminalOperator::SetStatus(const std::string& text, int width) {
     grid_.Status(text, width);
 }
-void CliOperator::ShowProgress(int32_t position, int32_t total, int32_t minimumStep) {
+void TerminalOperator::ShowProgress(int32_t position, int32_t total, int32_t minimumStep) {
     grid_.Progress(position, total, minimumStep);
 }
 
-bool CliOperator::AskOperator(const std::string& text, bool informationOnly) {
+bool TerminalOperator::AskOperator(const std::string& text, bool informationOnly) {
     // After an abandoned write nobody is asked: the run just ends.
     if (Abandoned() || !console_.Interactive()) {
         AddLine(OneLine(text));
@@ -56,7 +57,7 @@ bool CliOperator::AskOperator(const std::string& text, bool informationOnly) {
     return yes;
 }
 
-ChoiceAnswer CliOperator::Choose(const ChoiceRequest& request) {
+ChoiceAnswer TerminalOperator::Choose(const ChoiceRequest& request) {
     if (Abandoned() || !console_.Interactive()) {
         AddLine(WithoutAccelerators(request.caption));
         SetStatus(Abandoned() ? "cancelled (abandoned)" : "cancelled (no terminal)", 0);
@@ -69,7 +70,7 @@ ChoiceAnswer CliOperator::Choose(const ChoiceRequest& request) {
     return answer;
 }
 
-void CliOperator::OnStopKey() {
+void TerminalOperator::OnStopKey() {
     if (Abandoned()) return;
     if (!phase_.writing) {
         warned_ = false;
@@ -90,7 +91,7 @@ void CliOperator::OnStopKey() {
     Say(kAbandoned);
 }
 
-void CliOperator::TakeStopKeys() {
+void TerminalOperator::TakeStopKeys() {
     for (int n = console_.TakeStopSignals(); n > 0; --n) OnStopKey();
     // A stop key that came before the run: the run's first wait ends on it.
     if (stopPending_ && phase_.busy && !phase_.writing) {
@@ -99,19 +100,19 @@ void CliOperator::TakeStopKeys() {
     }
 }
 
-void CliOperator::PromptAnswered() {
+void TerminalOperator::PromptAnswered() {
     console_.TakeStopSignals();
     stopPending_ = false;
 }
 
-void CliOperator::ProcessMessages(int wakeFd) {
+void TerminalOperator::ProcessMessages(int wakeFd) {
     TakeStopKeys();
     // A stop key ends the sleep early; the call acts on it before returning.
     console_.WaitInput(wakeFd, kPumpSleepMs);
     TakeStopKeys();
 }
 
-void CliOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
+void TerminalOperator::WaitUntil(int wakeFd, uint32_t deadlineTick) {
     const bool stopping = link_.AbortFlag;
     TakeStopKeys();
     // A stop just acted upon ends the wait: the caller looks at the flags

@@ -23,7 +23,7 @@ struct RunPhaseFlags {
     bool writing = false;  // erasing, programming, verifying: the window takes no input
 };
 
-class CliOperator : public MachineOperator {
+class TerminalOperator : public MachineOperator {
   public:
     // The log's geometry: the window's 640 x 208 pixel log in 8 x 16 cells.
     static constexpr int kColumns = 80;
@@ -32,8 +32,8 @@ class CliOperator : public MachineOperator {
     static constexpr int kPumpSleepMs = 5;
 
     // mirror receives every finished log line (nullptr: none).
-    CliOperator(Console& console, std::FILE* mirror, LinkState& link, RunPhaseFlags& phase);
-    ~CliOperator() override;
+    TerminalOperator(Console& console, std::FILE* mirror, LinkState& link, RunPhaseFlags& phase);
+    ~TerminalOperator() override;
 
     // The line a second stop key abandons (the port needs the operator first).
     void SetLine(AbandonableLine* line) { line_ = line; }

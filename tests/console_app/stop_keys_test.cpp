@@ -16,7 +16,7 @@ struct StopKeys : ::testing::Test {
     RunPhaseFlags phase;
     isp::test::ScriptedDevice device;
     AbandonableLine line{device};
-    CliOperator op{console, nullptr, link, phase};
+    TerminalOperator op{console, nullptr, link, phase};
 
     StopKeys() { op.SetLine(&line); }
     void Keys(int n) {
