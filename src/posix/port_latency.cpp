@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/port_latency.h"
+
 namespace isp::serial {
 
 const int kLowLatencyFlag = ASYNC_LOW_LATENCY;
@@ -115,6 +117,20 @@ std::string LatencyWarning(const std::string& portLabel, int ms) {
            "DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"";
 }
 
+// A progress line that an unattended run may be showing on standard error
+// (it ends without a line feed) is wiped first, so the warning stands on a
+// line of its own; the progress line comes back below it.
+void WarnOnStandardError(const std::string& warning) {
+    const std::string line =
+        (::isatty(STDERR_FILENO) ? "\r\x1b[K" : "") + ("isp: " + warning) + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 int PortLatency::Lower(int fd, const std::string& timerPath) {
     flagsSet_ = false;
     timerPath_.clear();
@@ -133,7 +149,7 @@ int PortLatency::Lower(int fd, const std::string& timerPath) {
         oldTimer_ = timer;
         return 0;
     }
-    return reported_.insert(timerPath).second ? timer : 0;
+    return timer;
 }
 
 void PortLatency::Restore(int fd) {
