@@ -69,6 +69,9 @@ SerialFlagCalls SerialFlagCalls::Kernel() {
     return calls;
 }
 
+// The adapter's latency_timer attribute in sysfs.  A port of ISP_PORT_DIR is
+// looked for under its own name first (<sys>/class/tty/COM7/device/), then
+// under the name of the device its entry leads to.
 std::string LatencyTimerPath(const PortEnvironment& env, const std::string& name,
                              const std::string& devicePath) {
     std::vector<std::string> names;
