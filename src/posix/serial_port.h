@@ -31,7 +31,8 @@ class TtyPort : public SystemPort {
     bool IsOpen() const override { return fd_ >= 0; }
     bool ReadByte(uint8_t& byte, bool& gone) override;
     bool Write(const uint8_t* data, std::size_t size, int64_t budgetMs) override;
-    // Reading the queue costs one call a byte; the clear's reads take it.
+    // A read of the non-blocking tty is cheap: the clear's own reads take
+    // what waits.
     void DropReceived() override {}
     bool ReportsWholeWrites() const override { return true; }
     bool Cts() override;

@@ -42,8 +42,8 @@ class SystemPort {
     // budgetMs; what is not taken by then is lost.  False when the device has
     // gone.
     virtual bool Write(const uint8_t* data, std::size_t size, int64_t budgetMs) = 0;
-    // Called before a timed clear of the input; drops what the driver holds
-    // where taking it byte by byte would cost a call each.
+    // Called before a timed clear of the input: a port whose reads are dear
+    // drops what the driver holds at once; the clear reads what comes after.
     virtual void DropReceived() = 0;
     // Whether a frame written whole (SerialPort::Write) tells the operator
     // that it went out, as Flush does on every system.

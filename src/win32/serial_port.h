@@ -24,7 +24,8 @@ class ComPort : public SystemPort {
     bool IsOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
     bool ReadByte(uint8_t& byte, bool& gone) override;
     bool Write(const uint8_t* data, std::size_t size, int64_t budgetMs) override;
-    // What the driver holds goes at once: each read is a call of its own.
+    // What the driver holds goes at once: each byte read is an overlapped
+    // read of its own.
     void DropReceived() override;
     // The window's pump passes at the waits for the reply instead.
     bool ReportsWholeWrites() const override { return false; }
