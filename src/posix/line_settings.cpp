@@ -1,6 +1,6 @@
 // Only the kernel's own terminal headers here: <termios.h> of the C library
 // declares a different struct termios and cannot be mixed with termios2.
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
 #include <asm/ioctls.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
 namespace isp::serial {
 

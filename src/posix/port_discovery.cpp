@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "serial/port_names.h"
+#include "posix/tty_names.h"
 
 namespace isp::serial {
 

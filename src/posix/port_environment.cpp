@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "posix/tty_names.h"
 #include "serial/port_names.h"
 
 namespace isp::serial {

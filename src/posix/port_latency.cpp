@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/port_latency.h"
+
 namespace isp::serial {
 
 const int kLowLatencyFlag = ASYNC_LOW_LATENCY;
@@ -67,6 +69,9 @@ SerialFlagCalls SerialFlagCalls::Kernel() {
     return calls;
 }
 
+// The adapter's latency_timer attribute in sysfs.  A port of ISP_PORT_DIR is
+// looked for under its own name first (<sys>/class/tty/COM7/device/), then
+// under the name of the device its entry leads to.
 std::string LatencyTimerPath(const PortEnvironment& env, const std::string& name,
                              const std::string& devicePath) {
     std::vector<std::string> names;
@@ -115,6 +120,20 @@ std::string LatencyWarning(const std::string& portLabel, int ms) {
            "DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"";
 }
 
+// A progress line that an unattended run may be showing on standard error
+// (it ends without a line feed) is wiped first, so the warning stands on a
+// line of its own; the progress line comes back below it.
+void WarnOnStandardError(const std::string& warning) {
+    const std::string line =
+        (::isatty(STDERR_FILENO) ? "\r\x1b[K" : "") + ("isp: " + warning) + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 int PortLatency::Lower(int fd, const std::string& timerPath) {
     flagsSet_ = false;
     timerPath_.clear();
@@ -133,7 +152,7 @@ int PortLatency::Lower(int fd, const std::string& timerPath) {
         oldTimer_ = timer;
         return 0;
     }
-    return reported_.insert(timerPath).second ? timer : 0;
+    return timer;
 }
 
 void PortLatency::Restore(int fd) {

@@ -1,4 +1,4 @@
-#include "serial/port_lock.h"
+#include "posix/port_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "serial/serial_port.h"
+#include "posix/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +11,6 @@
 #include <cstring>
 
 #include "posix/group_names.h"
-#include "serial/line_settings.h"
-#include "serial/port_discovery.h"
-#include "serial/port_names.h"
 
 namespace isp::serial {
 
@@ -29,10 +26,6 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string PortLabel(const std::string& path, const std::string& name) {
-    return "port " + name + " (" + path + ")";
-}
-
 // The group that owns the device file (through links), by name or number;
 // empty when the file cannot be looked at.
 std::string OwnerGroupOf(const std::string& path) {
@@ -41,216 +34,139 @@ std::string OwnerGroupOf(const std::string& path) {
     return GroupLabel(st.st_gid);
 }
 
+OpenFault Fault(OpenFault::Kind kind, std::string detail = std::string()) {
+    OpenFault fault;
+    fault.kind = kind;
+    fault.detail = std::move(detail);
+    return fault;
+}
+
+OpenFault InUse(int pid) {
+    OpenFault fault = Fault(OpenFault::Kind::kInUse);
+    fault.pid = pid;
+    fault.program = ProgramName(pid);
+    return fault;
+}
+
 }  // namespace
 
-std::string OpenErrorText(int err, const std::string& path, const std::string& name,
-                          const std::string& group) {
-    const std::string port = PortLabel(path, name);
+OpenFault OpenFaultOf(int err, const std::string& group) {
     switch (err) {
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            return port +
-                   " does not exist: check the port number and that the adapter is plugged in";
+            return Fault(OpenFault::Kind::kMissing);
         case EACCES:
-        case EPERM:
-            // Membership of root's group is no advice to give; a group
-            // without a name is named by its number.
-            if (group.empty() || group == "root" || group == "0")
-                return "permission denied on " + port +
-                       ": ask the administrator for read and write access to " + path;
-            return "permission denied on " + port + ": add the user to group " + group +
-                   " (sudo usermod -aG " + group + " $USER), then log in again";
+        case EPERM: {
+            OpenFault fault = Fault(OpenFault::Kind::kDenied);
+            fault.group = group;
+            return fault;
+        }
         case EBUSY:
-            return PortInUseText(path, name, 0, std::string());
+            return Fault(OpenFault::Kind::kInUse);
         default:
-            return port + " cannot be opened: " + std::strerror(err);
+            return Fault(OpenFault::Kind::kOther, std::strerror(err));
     }
 }
 
-std::string PortInUseText(const std::string& path, const std::string& name, int pid,
-                          const std::string& program) {
-    std::string holder;
-    if (pid > 0)
-        holder = " (" + (program.empty() ? std::string() : program + ", ") + "process " +
-                 std::to_string(pid) + ")";
-    return PortLabel(path, name) + " is in use by another program" + holder +
-           ": close it and try again";
+std::unique_ptr<SystemPort> MakeSystemPort() {
+    return std::make_unique<TtyPort>();
 }
 
-// A tty needs nothing beside its descriptor.
-struct SerialPort::Native {};
+TtyPort::TtyPort(TtyCalls calls)
+    : lineIoctl_(calls.lineIoctl), latency_(std::move(calls.serialFlags)) {}
 
-SerialPort::SerialPort(Operator& op, PortEnvironment env, SerialFlagCalls flagCalls)
-    : op_(op), env_(std::move(env)), latency_(std::move(flagCalls)) {}
-
-SerialPort::~SerialPort() {
+TtyPort::~TtyPort() {
     Close();
 }
 
-int SerialPort::WaitHandle() const {
-    return PortHandle;
-}
-
-bool SerialPort::OpenPort(const std::string& name, uint16_t divisor, char parity) {
+OpenFault TtyPort::Open(const std::string& path, uint32_t baud, char parity,
+                        const PortEnvironment& env) {
     Close();
-    if (divisor == 0) return Fail("port " + name + ": no line speed given (divisor 0)");
-    std::string path = DevicePathOf(name);
-    if (path.empty())
-        return Fail("port name \"" + name + "\" names no device: choose a port from the list");
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (err == EBUSY) {  // exclusive mode, refused to a user other than root
-            int pid = OtherProcessWithOpen(path);
-            return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
-        }
-        return Fail(OpenErrorText(err, path, name, OwnerGroupOf(path)));
+        // Exclusive mode, refused to a user other than root.
+        if (err == EBUSY) return InUse(OtherProcessWithOpen(path));
+        return OpenFaultOf(err, OwnerGroupOf(path));
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        return Fail(PortLabel(path, name) +
-                    " is not a serial port (not a terminal device): check the port name");
+        return Fault(OpenFault::Kind::kNotSerial, "not a terminal device");
     }
-    if (!lock_.Acquire(fd, path, env_.lockDir)) {
+    if (!lock_.Acquire(fd, path, env.lockDir)) {
         ::close(fd);
-        const int pid = lock_.Refusal().pid;
-        return Fail(PortInUseText(path, name, pid, ProgramName(pid)));
+        return InUse(lock_.Refusal().pid);
     }
-    baud_ = 115200u / divisor;
-    // A port whose settings fail still counts as open, except at a speed this
-    // system cannot run at all: talking on at another speed would only look
-    // like a silent device.
-    if (ApplyLineSettings(fd, baud_, parity, lineIoctl_) == LineSetResult::SpeedUnavailable) {
+    if (ApplyLineSettings(fd, baud, parity, lineIoctl_) == LineSetResult::SpeedUnavailable) {
         lock_.Release();
         ::close(fd);
-        return SpeedUnavailable(path, name);
+        return Fault(OpenFault::Kind::kSpeedUnavailable);
     }
-    PortHandle = fd;
-    openName_ = name;
-    failure_.clear();
-    if (!probing_) LowerLatency(name, path);
-    return true;
+    fd_ = fd;
+    return OpenFault();
 }
 
-void SerialPort::Close() {
-    lost_ = false;
-    if (PortHandle == kInvalidHandle) return;
-    latency_.Restore(PortHandle);  // also for a lost port: its attribute
+void TtyPort::Close() {
+    if (fd_ < 0) return;
+    latency_.Restore(fd_);  // also for a lost port: its attribute
     lock_.Release();
-    ::close(PortHandle);
-    PortHandle = kInvalidHandle;
+    ::close(fd_);
+    fd_ = kNoHandle;
 }
 
-bool SerialPort::SpeedUnavailable(const std::string& path, const std::string& name) {
-    const std::string reason = "The " + PortLabel(path, name) + " cannot be set to " +
-                               std::to_string(baud_) +
-                               " baud: this system offers only the standard speeds";
-    // The run ends at its next wait, as on a lost port, and the log says why.
-    lost_ = true;
-    op_.AddLine(reason);
-    return Fail(reason);
-}
-
-void SerialPort::DeviceLost() {
-    Close();
-    lost_ = true;
-    // The run ends on it (its waits stop at once); the operator learns why.
-    op_.AddLine("The " + PortLabel(DevicePathOf(openName_), openName_) +
-                " was lost: check the adapter and the cable");
-}
-
-void SerialPort::CheckHangup() {
-    // A hung-up tty reports an empty queue (or reads nothing) but keeps
-    // polling readable.
-    pollfd p{PortHandle, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) DeviceLost();
-}
-
-bool SerialPort::ReadByte(uint8_t& byte) {
-    if (PortHandle == kInvalidHandle) return false;
+bool TtyPort::ReadByte(uint8_t& byte, bool& gone) {
     // The port is non-blocking: an empty queue reads as EAGAIN, which costs
     // one call per look, as often as a run looks.
-    const ssize_t n = ::read(PortHandle, &byte, 1);
+    const ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-    if (n < 0 && DeviceGone(errno))
-        DeviceLost();
-    else
-        CheckHangup();  // a hung-up tty reads nothing
+    if (n < 0 && DeviceGone(errno)) {
+        gone = true;
+        return false;
+    }
+    // A hung-up tty reports an empty queue (or reads nothing) but keeps
+    // polling readable.
+    pollfd p{fd_, POLLIN, 0};
+    gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     return false;
 }
 
-void SerialPort::WriteAll(const uint8_t* data, std::size_t size) {
-    // Ten bits a byte, twice the time the line needs, and two seconds more.
-    int64_t budget = 2000 + static_cast<int64_t>(size) * 20000 / (baud_ ? baud_ : 1);
-    int64_t deadline = NowMs() + budget;
+bool TtyPort::Write(const uint8_t* data, std::size_t size, int64_t budgetMs) {
+    const int64_t deadline = NowMs() + budgetMs;
     std::size_t done = 0;
-    while (done < size && PortHandle != kInvalidHandle) {
-        ssize_t n = ::write(PortHandle, data + done, size - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (DeviceGone(errno)) DeviceLost();
-            return;  // the rest is lost
-        }
-        int64_t left = deadline - NowMs();
-        if (left <= 0) return;
-        pollfd p{PortHandle, POLLOUT, 0};
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return !DeviceGone(errno);  // the rest is lost
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) return true;
+        pollfd p{fd_, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left)) > 0 &&
-            (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            DeviceLost();
-            return;
-        }
+            (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
     }
+    return true;
 }
 
-void SerialPort::Write(const Bytes& data) {
-    if (PortHandle == kInvalidHandle || data.empty()) return;
-    WriteAll(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    if (PortHandle != kInvalidHandle) op_.LineSent();
-}
-
-void SerialPort::Drain(uint16_t ms) {
-    const uint32_t startTick = op_.TickCount();
-    const uint16_t start = static_cast<uint16_t>(startTick);
-    uint16_t elapsed = 0;
-    do {
-        uint8_t scratch;
-        // A clear whose time is up (ms = 0 always) does not wait in a pass
-        // of the window for bytes that are not there; otherwise it sleeps
-        // until the next byte or its end.
-        if (!ReadByte(scratch) && elapsed < ms) op_.WaitUntil(PortHandle, startTick + ms);
-        elapsed = static_cast<uint16_t>(static_cast<uint16_t>(op_.TickCount()) - start);
-    } while (elapsed < ms);
-}
-
-bool SerialPort::Cts() {
-    if (PortHandle == kInvalidHandle) return false;
+bool TtyPort::Cts() {
     int status = 0;
-    if (::ioctl(PortHandle, TIOCMGET, &status) != 0) return false;
+    if (::ioctl(fd_, TIOCMGET, &status) != 0) return false;
     return (status & TIOCM_CTS) != 0;
 }
 
-void SerialPort::ModemLines(bool set, int bits) {
-    if (PortHandle == kInvalidHandle) return;
-    ::ioctl(PortHandle, set ? TIOCMBIS : TIOCMBIC, &bits);  // unsupported on a pty: ignored
+void TtyPort::SetModemLine(ModemLine line, bool on) {
+    int bits = line == ModemLine::kDtr ? TIOCM_DTR : TIOCM_RTS;
+    ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits);  // unsupported on a pty: ignored
 }
 
-void SerialPort::SetDtr() {
-    ModemLines(true, TIOCM_DTR);
-}
-void SerialPort::ClearDtr() {
-    ModemLines(false, TIOCM_DTR);
-}
-void SerialPort::SetRts() {
-    ModemLines(true, TIOCM_RTS);
-}
-void SerialPort::ClearRts() {
-    ModemLines(false, TIOCM_RTS);
+int TtyPort::LowerLatency(const std::string& timerPath) {
+    return latency_.Lower(fd_, timerPath);
 }
 
 }  // namespace isp::serial

@@ -1,6 +1,5 @@
 // Plain-data rules of the port list: the order of port names, the keyboard
-// accelerators of the port buttons, and how a port name becomes a device path
-// on Linux.
+// accelerators of the port buttons, and which names may name a device.
 #pragma once
 
 #include <optional>
@@ -27,20 +26,6 @@ void SortPortNames(std::vector<std::string>& names);
 // occurrence of the first still-unused digit it contains.  A literal "&" in a
 // name is doubled so it shows as itself.
 std::vector<std::string> AcceleratorCaptions(const std::vector<std::string>& names);
-
-// How many ports of each family get a COM number, and where the families begin.
-constexpr int kComPerFamily = 32;
-constexpr int kComFirstSerial = 1;  // COM1 .. COM32  = ttyS0 .. ttyS31
-constexpr int kComFirstUsb = 33;    // COM33 .. COM64 = ttyUSB0 .. ttyUSB31
-constexpr int kComFirstAcm = 65;    // COM65 .. COM96 = ttyACM0 .. ttyACM31
-
-// The name under which a kernel tty device (such as "ttyUSB0") is listed:
-// "COMn" inside the mapped ranges, the kernel name itself otherwise.
-std::string ListedNameOf(const std::string& kernelName);
-
-// The kernel tty name ("ttyS0") that a COM name stands for, or empty when the
-// name is not an exact "COMn" (n without leading zeros) inside the mapped ranges.
-std::string KernelNameOfCom(const std::string& name);
 
 // Whether a port name may be joined to a directory: not empty, no "/", not
 // "." or "..", no NUL byte.

@@ -1,48 +1,37 @@
 // The serial port component without its window side: the port list, the
-// chosen port, the one open port and its transmit buffer, on Linux ttys
-// (serial_port.cpp) or Windows COM ports (src/win32/serial_port.cpp).
-// The Qt component PortList shows the list as radio buttons and hands this
-// object to everything that talks to a device.
+// chosen port, the one open port and its transmit buffer.  The device itself
+// is the system's port (system_port.h): a Linux tty or a Windows COM port.
+// The port dialogs show the list and hand this object to everything that
+// talks to a device.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/operator.h"
 #include "platform/serial_line.h"
-#include "serial/line_settings.h"
+#include "serial/open_failure.h"
 #include "serial/port_environment.h"
-#include "serial/port_latency.h"
-#include "serial/port_lock.h"
+#include "serial/system_port.h"
 
 namespace isp::serial {
-
-// The sentence for the user when open(2) of the port `name` at `path` failed
-// with err: what is wrong and what to do.  group is the group that owns the
-// device file, for permission errors: its name, or its number where no name
-// is known (empty when unknown).
-std::string OpenErrorText(int err, const std::string& path, const std::string& name,
-                          const std::string& group);
-// The sentence for a port that another program holds; pid 0 and an empty
-// program when the holder is not known.
-std::string PortInUseText(const std::string& path, const std::string& name, int pid,
-                          const std::string& program);
 
 class SerialPort : public SerialLine {
   public:
     static constexpr int kMaxPorts = 255;
     static constexpr std::size_t kOutBufferSize = 1024;
-    static constexpr int kInvalidHandle = -1;
+    static constexpr int kInvalidHandle = SystemPort::kNoHandle;
 
     // The operator lets the window process messages while Drain waits and
     // supplies its clock.
-    // flagCalls: the driver's serial-flag calls (replaced by tests).
-    explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess(),
-                        SerialFlagCalls flagCalls = SerialFlagCalls::Kernel());
+    explicit SerialPort(Operator& op, PortEnvironment env = PortEnvironment::FromProcess());
+    // With the system's port given, as tests give one with stand-in calls.
+    SerialPort(Operator& op, PortEnvironment env, std::unique_ptr<SystemPort> system);
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -51,9 +40,6 @@ class SerialPort : public SerialLine {
     // listed ports in list order.
     std::array<std::string, kMaxPorts + 1> PortNames;
     int PortCount = 0;
-    // The open port's descriptor (on Windows its handle, which fits an int),
-    // or kInvalidHandle.
-    int PortHandle = kInvalidHandle;
     std::array<uint8_t, kOutBufferSize> OutBuffer{};
     uint16_t OutCount = 0;
 
@@ -65,6 +51,7 @@ class SerialPort : public SerialLine {
     std::vector<bool> CheckAvail(bool skip);
     // Opens the port of that name (closing any open one first).
     bool OpenPort(const std::string& name, uint16_t divisor, char parity);
+    bool IsOpen() const { return system_->IsOpen(); }
 
     // SerialLine
     bool Open(uint16_t divisor, char parity) override;
@@ -84,55 +71,49 @@ class SerialPort : public SerialLine {
     void ClearRts() override;
     std::string ChosenPort() const override { return PortNames[0]; }
     void SetChosenPort(const std::string& name) override;
-    int WaitHandle() const override;
-    uint32_t BaudRate() const override { return PortHandle == kInvalidHandle ? 0 : baud_; }
+    int WaitHandle() const override { return system_->WaitHandle(); }
+    uint32_t BaudRate() const override { return IsOpen() ? baud_ : 0; }
 
     // The device a port name opens, for showing to the operator.
     std::string DevicePathOf(const std::string& name) const;
     const PortEnvironment& Environment() const { return env_; }
-    // The call that hands line settings to the driver; tests put in one that
-    // refuses the arbitrary-speed interface.
-    void SetLineIoctl(LineIoctl io) { lineIoctl_ = io; }
 
     // Receives the one line for standard error when an adapter keeps a long
     // receive latency; by default it goes to standard error.
     std::function<void(const std::string&)> onLatencyWarning;
 
   private:
-    // Writes every byte, waiting for the driver to take the rest when it
-    // accepts a piece; gives up after a time the line speed cannot explain.
+    // Writes every byte within a time the line speed explains; a device
+    // that went away in it closes the port.
     void WriteAll(const uint8_t* data, std::size_t size);
     // Closes a port whose device has gone (an unplugged adapter, a closed
     // pseudo-terminal master), so later calls do nothing and waits no longer
     // wake on the dead descriptor, and says so in the log once.
     void DeviceLost();
-    void CheckHangup();
+    // Marks the line lost and tells the log why; the run ends where it stands.
+    void ReportLost(const std::string& line);
     // Says in the log that the port cannot run at baud_ here and marks the
     // line lost, so the run ends where it stands; returns false.
     bool SpeedUnavailable(const std::string& path, const std::string& name);
-    void ModemLines(bool set, int bits);
+    void SetLine(ModemLine line, bool on);
     // Records why the open failed (control characters shown as '?', so it
     // stays one line); returns false for the caller to return.
     bool Fail(std::string reason);
     // Brings the receive latency of the port just opened down while it is
-    // open (port_latency.h); warns once where it cannot.
+    // open; warns once for each adapter where it cannot.
     void LowerLatency(const std::string& name, const std::string& path);
 
     Operator& op_;
     PortEnvironment env_;
-    PortLock lock_;
+    std::unique_ptr<SystemPort> system_;
     uint32_t baud_ = 0;
     std::string failure_;
     std::string openName_;  // the name the open port was opened under
     bool lost_ = false;
-    LineIoctl lineIoctl_ = SystemLineIoctl;
-    PortLatency latency_;
     bool probing_ = false;  // CheckAvail: only whether ports open
     std::string notice_;    // for the log, until the run takes it
-    // What only one platform's port needs beside the handle (the pending
-    // read of the Win32 port); unused elsewhere.
-    struct Native;
-    std::unique_ptr<Native> native_;
+    // The adapters already warned about, by the place of their timer.
+    std::set<std::string> reportedTimers_;
 };
 
 }  // namespace isp::serial

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 #include "win32/registry_ports.h"
@@ -58,15 +59,6 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const int kLowLatencyFlag = 0;
-
-SerialFlagCalls SerialFlagCalls::Kernel() {
-    SerialFlagCalls calls;
-    calls.get = [](int, int&) { return false; };
-    calls.set = [](int, int) { return false; };
-    return calls;
-}
-
 // The "Device Parameters" key whose PortName is the port's name, as
 // "HKLM\...\<device id>\<instance>\Device Parameters"; empty when the port
 // is not one of the driver's (wine's, on-board, other chips).
@@ -110,14 +102,9 @@ std::string LatencyWarning(const std::string& portLabel, int ms) {
            "to 1";
 }
 
-// Nothing is changed on Windows: the value is only read and reported once.
-int PortLatency::Lower(int, const std::string& timerPath) {
-    if (timerPath.empty()) return 0;
-    const int ms = ReadLatencyTimer(timerPath);
-    if (ms <= 1 || !reported_.insert(timerPath).second) return 0;
-    return ms;
+void WarnOnStandardError(const std::string& warning) {
+    std::fputs(("isp: " + warning + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
-
-void PortLatency::Restore(int) {}
 
 }  // namespace isp::serial

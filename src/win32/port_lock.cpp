@@ -1,8 +1,5 @@
-#include "serial/port_lock.h"
+#include "win32/port_lock.h"
 
-#include <windows.h>
-
-#include "win32/handle_int.h"
 #include "win32/text_utf16.h"
 
 namespace isp::serial {
@@ -20,29 +17,21 @@ std::wstring LockName(const std::string& devicePath) {
 
 }  // namespace
 
-// Windows itself opens a COM port for one program at a time (the open asks
-// for no sharing).  wine does not keep a second process off a serial device,
-// so each isp also holds a named object for its port while the port is open:
-// one that exists already means another isp has the port.  The system drops
-// it with the last handle, also when a process ends without closing.
-// fd_ holds the object's handle (a kernel handle fits an int).
-bool PortLock::Acquire(int, const std::string& devicePath, const std::string&) {
+bool PortLock::Acquire(const std::string& devicePath) {
     Release();
-    refusal_ = PortRefusal{};
     HANDLE object = ::CreateMutexW(nullptr, FALSE, LockName(devicePath).c_str());
     if (object == nullptr) return true;  // no object to be had: the open alone decides
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(object);
-        refusal_.by = PortRefusal::By::kLockFile;
         return false;
     }
-    fd_ = platform::IntOf(object);
+    object_ = object;
     return true;
 }
 
 void PortLock::Release() {
-    if (fd_ != -1) ::CloseHandle(platform::HandleOf(fd_));
-    fd_ = -1;
+    if (object_ != nullptr) ::CloseHandle(object_);
+    object_ = nullptr;
 }
 
 }  // namespace isp::serial

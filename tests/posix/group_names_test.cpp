@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "pty_pair.h"
-#include "serial/serial_port.h"
+#include "serial/open_failure.h"
 
 namespace isp::serial {
 namespace {
@@ -50,10 +50,10 @@ TEST(GroupNames, ReadsTheGroupFileAndFallsBackToTheNumber) {
 // port's group still says which group to join, by its number; root's group,
 // by name or number, is no advice.
 TEST(GroupNames, PermissionTextNamesAnUnnamedGroupByItsNumber) {
-    EXPECT_EQ(OpenErrorText(EACCES, "/dev/ttyUSB0", "COM33", "20"),
+    EXPECT_EQ(OpenFaultText(OpenFaultOf(EACCES, "20"), "/dev/ttyUSB0", "COM33"),
               "permission denied on port COM33 (/dev/ttyUSB0): add the user to group 20 "
               "(sudo usermod -aG 20 $USER), then log in again");
-    EXPECT_EQ(OpenErrorText(EACCES, "/dev/ttyUSB0", "COM33", "0"),
+    EXPECT_EQ(OpenFaultText(OpenFaultOf(EACCES, "0"), "/dev/ttyUSB0", "COM33"),
               "permission denied on port COM33 (/dev/ttyUSB0): ask the administrator for read "
               "and write access to /dev/ttyUSB0");
 }

@@ -1,4 +1,4 @@
-#include "serial/port_lock.h"
+#include "posix/port_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@ using test::PortDir;
 using test::PtyPair;
 using Hold = HolderProcess::Hold;
 
-TEST(OpenErrorText, SaysWhatIsWrongAndWhatToDo) {
+TEST(OpenFaultText, SaysWhatIsWrongAndWhatToDo) {
     const std::string missing =
         " does not exist: check the port number and that the adapter is plugged in";
     const std::string admin = ": ask the administrator for read and write access to /dev/ttyUSB0";
@@ -57,7 +57,7 @@ TEST(OpenErrorText, SaysWhatIsWrongAndWhatToDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " errno " + std::to_string(c.err));
-        EXPECT_EQ(OpenErrorText(c.err, c.path, c.name, c.group), c.text);
+        EXPECT_EQ(OpenFaultText(OpenFaultOf(c.err, c.group), c.path, c.name), c.text);
     }
 }
 

@@ -13,9 +13,10 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "posix/line_settings.h"
+#include "posix/serial_port.h"
 #include "pty_pair.h"
 #include "scripted_operator.h"
-#include "serial/line_settings.h"
 
 namespace isp::serial {
 namespace {
@@ -102,8 +103,9 @@ TEST(SerialPortSpeeds, WithoutArbitrarySpeedsTheStandardOnesWorkAndTheOthersAreR
     env.portDir = dir.path();
     env.lockDir.clear();
     LoggingOperator op;
-    SerialPort port(op, env);
-    port.SetLineIoctl(NoArbitrarySpeeds);
+    TtyCalls calls;
+    calls.lineIoctl = NoArbitrarySpeeds;
+    SerialPort port(op, env, std::make_unique<TtyPort>(calls));
     port.ListPorts();
     port.SetChosenPort("COM1");
     struct Case {

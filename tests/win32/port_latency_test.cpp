@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "fake_system_port.h"
+#include "scripted_operator.h"
+#include "serial/serial_port.h"
+#include "win32/serial_port.h"
 
 namespace isp::serial {
 namespace {
@@ -57,16 +64,39 @@ TEST_F(AdapterLatencyTest, TheTimerIsFoundByPortName) {
     EXPECT_EQ(LatencyTimerPath(env_, "COM70", ""), "");
 }
 
+// The COM port only reads the timer; the port component warns once for each
+// adapter whose timer stays above 1 ms, and logs it.
 TEST_F(AdapterLatencyTest, OnlyATimerAbove1msIsReportedAndOnlyOnce) {
     AddDevice(L"A", L"COM7", 16);
     AddDevice(L"B", L"COM8", 1);
     AddDevice(L"C", L"COM9", -1);
-    PortLatency latency;
-    EXPECT_EQ(latency.Lower(1, LatencyTimerPath(env_, "COM7", "")), 16);
-    EXPECT_EQ(latency.Lower(1, LatencyTimerPath(env_, "COM7", "")), 0);
-    EXPECT_EQ(latency.Lower(1, LatencyTimerPath(env_, "COM8", "")), 0);
-    EXPECT_EQ(latency.Lower(1, LatencyTimerPath(env_, "COM9", "")), 0);
-    EXPECT_EQ(latency.Lower(1, LatencyTimerPath(env_, "COM1", "")), 0);
+    ComPort com;  // never opened: its timers are read all the same
+    test::FakeSystemPort::Device device;
+    device.latency = [&com](const std::string& timer) { return com.LowerLatency(timer); };
+    test::ScriptedOperator op;
+    SerialPort port(op, env_, std::make_unique<test::FakeSystemPort>(device));
+    std::vector<std::string> warnings;
+    port.onLatencyWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
+    struct Case {
+        const char* port;
+        std::size_t warnings;  // so far
+        std::string notice;
+    } cases[] = {{"COM7", 1, LatencyLogLine(16)},
+                 {"COM7", 1, ""},
+                 {"COM8", 1, ""},
+                 {"COM9", 1, ""},
+                 {"COM1", 1, ""}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(port.OpenPort(c.port, 1, 'N')) << c.port;
+        EXPECT_EQ(warnings.size(), c.warnings) << c.port;
+        EXPECT_EQ(port.TakeNotice(), c.notice) << c.port;
+    }
+    EXPECT_EQ(com.LowerLatency(LatencyTimerPath(env_, "COM7", "")), 16);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(
+                  "port COM7 (\\\\.\\COM7): the adapter holds received bytes up to 16 ms", 0),
+              0u)
+        << warnings[0];
 }
 
 TEST(AdapterLatencyTexts, SayTheCostAndWhereToChangeIt) {

@@ -42,7 +42,7 @@ TEST(Win32Port, OpenFailuresSayWhatIsWrong) {
         {ERROR_GEN_FAILURE, "cannot be opened: "},
     };
     for (const Case& c : cases) {
-        const std::string text = OpenErrorText(c.error, "\\\\.\\COM7", "COM7", "");
+        const std::string text = OpenFaultText(OpenFaultOf(c.error, ""), "\\\\.\\COM7", "COM7");
         EXPECT_NE(text.find(c.says), std::string::npos) << c.error << ": " << text;
         EXPECT_EQ(text.rfind("port COM7 (\\\\.\\COM7)", 0), 0u) << text;
     }
@@ -56,7 +56,7 @@ TEST(Win32Port, AMissingPortFailsWithItsReasonAndAClosedPortDoesNothing) {
     EXPECT_NE(port.OpenFailureReason().find("port COM239 (\\\\.\\COM239) does not exist"),
               std::string::npos)
         << port.OpenFailureReason();
-    EXPECT_EQ(port.PortHandle, SerialPort::kInvalidHandle);
+    EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.WaitHandle(), SerialPort::kInvalidHandle);
     EXPECT_EQ(port.BaudRate(), 0u);
 

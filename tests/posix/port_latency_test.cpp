@@ -2,7 +2,7 @@
 // adapter's latency_timer, a pseudo-terminal stands for the port, and a fake
 // driver stands for one that takes the serial flags (a pseudo-terminal
 // refuses them, as the kernel's calls show).
-#include "serial/port_latency.h"
+#include "posix/port_latency.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "posix/serial_port.h"
 #include "pty_pair.h"
+#include "serial/port_latency.h"
 #include "serial/serial_port.h"
 
 namespace isp::serial {
@@ -100,8 +102,9 @@ class PortLatencyTest : public ::testing::Test {
     // The port with the kernel's flag calls (a pseudo-terminal refuses them)
     // or the fake driver's.
     std::unique_ptr<SerialPort> MakePort(FakeDriver* driver) {
-        auto port = std::make_unique<SerialPort>(
-            op, env, driver ? driver->Calls() : SerialFlagCalls::Kernel());
+        TtyCalls calls;
+        if (driver) calls.serialFlags = driver->Calls();
+        auto port = std::make_unique<SerialPort>(op, env, std::make_unique<TtyPort>(calls));
         port->onLatencyWarning = [this](const std::string& text) { warnings.push_back(text); };
         port->ListPorts();
         port->SetChosenPort("COM7");
