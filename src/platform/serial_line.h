@@ -1,6 +1,6 @@
 // The operations of the serial port component that the protocol and the run
-// use.  The real port (Linux termios) implements it; tests substitute a
-// scripted device.
+// use.  The serial port (src/serial over the system's port) implements it;
+// tests substitute a scripted device.
 #pragma once
 
 #include <cstdint>
