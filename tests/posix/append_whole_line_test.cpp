@@ -19,16 +19,6 @@ namespace {
 
 using ReportFolder = TempFolder;
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    const Bytes text = ReadFileBytes(path);
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    if (at != text.size()) lines.push_back(text.substr(at) + "<no newline>");
-    return lines;
-}
-
 // Several processes append long lines (far beyond PIPE_BUF, larger than a
 // stdio buffer) to one file at once: every line arrives whole.
 TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
@@ -56,7 +46,7 @@ TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::vector<std::string> lines = Lines(path);
+    const std::vector<std::string> lines = FileLines(path);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
     int perWriter[kWriters] = {};
     for (const std::string& line : lines) {

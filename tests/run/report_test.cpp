@@ -212,16 +212,6 @@ TEST(RunReport, PhasesAddUpAcrossPassesAndTheClockWrap) {
 // A folder for report files, removed with everything in it.
 using ReportFolder = TempFolder;
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    const Bytes text = ReadFileBytes(path);
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    if (at != text.size()) lines.push_back(text.substr(at) + "<no newline>");
-    return lines;
-}
-
 // Several threads, each with a file handle of its own, append long lines
 // to one file at once: every line arrives whole.  (Processes: tests/posix.)
 TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
@@ -240,7 +230,7 @@ TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
         });
     for (std::thread& t : writers) t.join();
     EXPECT_EQ(failures, 0);
-    const std::vector<std::string> lines = Lines(path);
+    const std::vector<std::string> lines = FileLines(path);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
     for (const std::string& line : lines) {
         ASSERT_EQ(line.size(), kLength);
