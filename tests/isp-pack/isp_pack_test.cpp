@@ -337,5 +337,43 @@ TEST_F(IspPackTest, DefaultBaseIsTheIspBesideIt) {
     EXPECT_TRUE(st.st_mode & S_IXUSR);  // the delivery runs like the isp it came from
 }
 
+// Permission bits as written in octal ("4755"), for readable failures.
+std::string Octal(mode_t mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A delivery takes its base's permission bits but never the setuid, setgid
+// or sticky bit: as root a setuid base would otherwise give a setuid delivery
+// owned by root.
+TEST_F(IspPackTest, DeliveryTakesTheBasesPermissionsWithoutSpecialBits) {
+    MakeSamples();
+    // The umask is part of what the delivery gets; a known one for the table.
+    struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } umask022;
+    const struct {
+        mode_t base;
+        mode_t delivery;
+    } cases[] = {
+        {0755, 0755}, {04755, 0755}, {02755, 0755}, {01755, 0755}, {0700, 0700}, {0555, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("base " + Octal(c.base));
+        ASSERT_EQ(::chmod(Path("base").c_str(), c.base), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(Path("base").c_str(), &st), 0);
+        ASSERT_EQ(Octal(st.st_mode), Octal(c.base));  // the system kept the bits to be copied
+        std::remove(Path("delivery").c_str());
+        const Outcome o = Run("create -o " + Path("delivery") + " --exe " + Path("base") + " " +
+                              Path("panel.bin"));
+        ASSERT_EQ(o.code, 0) << o.err;
+        ASSERT_EQ(::stat(Path("delivery").c_str(), &st), 0);
+        EXPECT_EQ(Octal(st.st_mode), Octal(c.delivery));
+    }
+}
+
 }  // namespace
 }  // namespace isp

@@ -176,7 +176,11 @@ int Create(const std::vector<std::string>& args) {
                       KnownBases() + ")"};
     std::vector<Bytes> programs;
     for (const std::string& path : words.positional) programs.push_back(ReadImage(path));
-    WriteOutput(out, base + BuildPackage(programs), platform::FileMode(basePath, 0755) | 0200);
+    // The delivery runs like its base, with the base's permission bits and
+    // writable by its owner, but never setuid, setgid or sticky: a delivery
+    // made by root from a setuid base would otherwise be a setuid program.
+    const platform::FileModeBits mode = (platform::FileMode(basePath, 0755) & 0777) | 0200;
+    WriteOutput(out, base + BuildPackage(programs), mode);
     return 0;
 }
 
