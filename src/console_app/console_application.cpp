@@ -4,6 +4,7 @@
 
 #include "package/program_listing.h"
 #include "platform/bytes.h"
+#include "platform/terminal_text.h"
 #include "shell/reported_run.h"
 
 namespace isp::cli {
@@ -48,7 +49,8 @@ void ConsoleApplication::ShowPrograms() {
     SettleProgramList(package, environment);
     console.Say(package.ProgramList.size() == 1 ? "This delivery carries one program:"
                                                 : "This delivery carries these programs:");
-    for (const std::string& entry : package.ProgramList) console.Say("  " + entry);
+    // The entries hold the programs' header texts.
+    for (const std::string& entry : package.ProgramList) console.Say("  " + TerminalSafe(entry));
 }
 
 int ConsoleApplication::Run() {

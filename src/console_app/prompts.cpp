@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bytes.h"
+#include "platform/terminal_text.h"
 
 namespace isp::cli {
 
@@ -17,9 +18,11 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 bool AskYesNo(Console& console, const std::string& question) {
+    // The run's question, its control bytes (if any) shown as '?'.
+    const std::string shown = TerminalSafe(question);
     for (;;) {
         std::string line;
-        if (console.Ask(question + " [y/N] ", line) != Console::Answer::Line) return false;
+        if (console.Ask(shown + " [y/N] ", line) != Console::Answer::Line) return false;
         const std::string answer = UpperCopy(Trimmed(line));
         if (answer == "Y" || answer == "YES") return true;
         if (answer.empty() || answer == "N" || answer == "NO") return false;
@@ -28,7 +31,7 @@ bool AskYesNo(Console& console, const std::string& question) {
 }
 
 void ShowInformation(Console& console, const std::string& text) {
-    console.Say(text);
+    console.Say(TerminalSafe(text));
     std::string line;
     console.Ask("Press Enter to go on. ", line);
 }
@@ -67,9 +70,11 @@ ChoiceAnswer ChooseFromList(Console& console, const ChoiceRequest& request) {
                 preset = static_cast<int>(i);
     }
 
-    console.Say(WithoutAccelerators(request.caption));
+    // The entries are the programs' header texts and the caption and the
+    // information may name them: all of it goes out through TerminalSafe.
+    console.Say(TerminalSafe(WithoutAccelerators(request.caption)));
     if (!request.info.empty() && request.dialog == ChoiceDialogKind::Choice)
-        console.Say(request.info);
+        console.Say(TerminalSafe(request.info));
     std::string prompt;
     if (byText) {
         std::string keys;
@@ -79,12 +84,12 @@ ChoiceAnswer ChooseFromList(Console& console, const ChoiceRequest& request) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::string number = key(i);
             console.Say(std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number +
-                        "  " + entries[i].text);
+                        "  " + TerminalSafe(entries[i].text));
         }
         prompt = entries.empty() ? "nothing to choose" : "1-" + std::to_string(entries.size());
     }
     if (preset >= 0) prompt += "; Enter: " + key(preset);
-    prompt = WithoutAccelerators(request.caption) + " (" + prompt + "): ";
+    prompt = TerminalSafe(WithoutAccelerators(request.caption) + " (" + prompt + "): ");
 
     for (;;) {
         std::string line;

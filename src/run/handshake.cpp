@@ -218,7 +218,11 @@ StepEnd Handshake(RunContext& rc) {
     } else {
         std::string& version = rc.run.ModuleVersion;
         version = {static_cast<char>(b[2]), static_cast<char>(b[4]), static_cast<char>(b[5])};
-        const std::string shown = version.substr(0, 1) + "." + version.substr(1, 2);
+        // The version as "1.09"; a byte that is not a digit goes to the log
+        // and the report as '?', so no answer of the device reaches them raw.
+        std::string shown = version.substr(0, 1) + "." + version.substr(1, 2);
+        for (char& c : shown)
+            if (c != '.' && (c < '0' || c > '9')) c = '?';
         rc.report.moduleVersion = shown;
         if ((rc.Kind() == ImageKind::Kind32K || rc.Kind() == ImageKind::Kind64K) &&
             version >= "103" && KeyCommand(rc) == StepEnd::EndRun)

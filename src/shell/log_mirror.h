@@ -1,5 +1,6 @@
 // The status log's copy on a stream (standard output): every finished log
-// line, flushed at once, so a reader follows the run as it goes.
+// line, flushed at once, so a reader follows the run as it goes; control
+// bytes shown as '?' (TerminalSafe), printable Latin-1 as it is.
 #pragma once
 
 #include <cstdio>

@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/terminal_text.h"
+
 namespace isp {
 
 namespace {
 
 // The text as the terminal may show it: no control bytes, which could move
-// the cursor or change the terminal's state, and no bytes of another
-// character set; blanks at either end dropped.
+// the cursor or change the terminal's state (TerminalSafe), and no bytes of
+// another character set, so one byte is one column; blanks at either end
+// dropped.
 std::string Printable(const std::string& text) {
     const std::size_t first = text.find_first_not_of(std::string(" \0", 2));
     if (first == std::string::npos) return std::string();
     const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
-    std::string out = text.substr(first, last - first + 1);
+    std::string out = TerminalSafe(text.substr(first, last - first + 1));
     for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+        if (static_cast<unsigned char>(c) > 0x7E) c = '?';
     return out;
 }
 

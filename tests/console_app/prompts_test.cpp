@@ -74,6 +74,42 @@ TEST(ChooseFromList, NumbersFollowTheSortedListAndBadAnswersAreAskedAgain) {
         << console.said;
 }
 
+// The programs' header texts reach the terminal with their controls as '?':
+// a C1 control raw and in its UTF-8 form, DEL; printable Latin-1 stays.
+TEST(ChooseFromList, HeaderTextsShowTheirControlsAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"CSI",
+         "Lumo A panel v2.00 2010-10-10 \x9b"
+         "1m",
+         "Lumo A panel v2.00 2010-10-10 ?1m"},
+        {"CSI in UTF-8",
+         "Lumo A panel v2.00 2010-10-10 \xc2\x9b"
+         "2J",
+         "Lumo A panel v2.00 2010-10-10 ?2J"},
+        {"DEL", "panel\x7f", "panel?"},
+        {"printable Latin-1", "caf\xe9 \xa0\xff", "caf\xe9 \xa0\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoiceRequest request = ProgramChoice();
+        request.caption = "Choose " + c.text;
+        request.entries = {{c.text, 1}};
+        ScriptedConsole console;
+        console.answers = {"1"};
+        EXPECT_TRUE(ChooseFromList(console, request).ok);
+        EXPECT_NE(console.said.find("  1  " + c.shown + "\n"), std::string::npos) << console.said;
+        EXPECT_NE(console.said.find("Choose " + c.shown + " (1-1"), std::string::npos)
+            << console.said;
+        EXPECT_EQ(console.said.find_first_of(std::string("\x1b\x7f\x9b", 3)), std::string::npos)
+            << console.said;
+    }
+}
+
 // The card address list is typed by its own texts; Enter takes the entry
 // selected at start.
 TEST(ChooseFromList, CardAddressByItsTextWithTheStartSelectionOnEnter) {

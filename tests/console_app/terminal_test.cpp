@@ -186,6 +186,32 @@ TEST(Terminal, BareCommandLineShowsTheProgramsAndThePortList) {
     EXPECT_EQ(none.Finish(kLimit), 0) << none.terminal << none.log;
 }
 
+// A program whose header's free text holds a C1 control, raw and in its
+// UTF-8 form: the program list on the terminal and the log on standard
+// output show each as '?'.
+TEST(Terminal, HeaderTextControlsReachNeitherTheTerminalNorTheLogRaw) {
+    Bench bench;
+    ASSERT_TRUE(bench.station.Ready());
+    const Bytes texts = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 4,
+                                      "a\x9b"
+                                      "1m b\xc2\x9b"
+                                      "2J");
+    TerminalSession cli(bench.station.Delivery({texts}, ISP_PROGRAM), {}, bench.ports.path);
+    ASSERT_TRUE(cli.AwaitTerminal("Port (0-1", kLimit)) << cli.terminal;
+    EXPECT_NE(cli.terminal.find("Detector test rig"), std::string::npos) << cli.terminal;
+    cli.Type("1\n");
+    ASSERT_TRUE(cli.AwaitTerminal("Continue ? [y/N] ", kLimit)) << cli.terminal;
+    cli.Type("n\n");
+    EXPECT_EQ(cli.Finish(kLimit), 6) << cli.terminal << cli.log;
+    const std::string shown = "1.05 2010-01-01 a?1m b?2J";
+    const std::string raw = "\x9b";
+    for (const std::string* output : {&cli.terminal, &cli.log}) {
+        EXPECT_NE(output->find(shown), std::string::npos) << *output;
+        EXPECT_EQ(output->find(raw), std::string::npos) << *output;
+    }
+    bench.Holds(bench.older);
+}
+
 // A device that waits for its service function: Ctrl+C ends the wait as the
 // Stop command does (3), in an interactive and in an unattended run alike;
 // SIGTERM does the same.

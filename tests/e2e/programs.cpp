@@ -11,9 +11,10 @@ constexpr std::size_t kOptionBytes = 137344;
 
 }  // namespace
 
-Bytes HeaderProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed) {
+Bytes HeaderProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed,
+                    const std::string& freeText) {
     Bytes image = FillerImage(kind, seed);
-    PlaceHeader(image, kind, HeaderType3(device, versionDate));
+    PlaceHeader(image, kind, HeaderType3(device, versionDate, freeText));
     if (kind == ImageKind::Kind137351)
         for (std::size_t k = 0; k < 7; ++k) image[kOptionBytes + k] = static_cast<char>(k);
     FillSignatureTable(kind, reinterpret_cast<uint8_t*>(&image[0]), image.size());

@@ -12,8 +12,10 @@ namespace isp::e2e {
 // An image of the kind with a type 3 header naming device and versionDate
 // (the legacy kinds carry the header text before their check area), the
 // block signature table filled where the kind has one, and the option bytes
-// of Kind137351 set to values that need no unprotect restart.
-Bytes HeaderProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed);
+// of Kind137351 set to values that need no unprotect restart.  freeText
+// fills the header's free text.
+Bytes HeaderProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed,
+                    const std::string& freeText = std::string());
 
 // The image offsets a kind's update writes: [first, end).
 struct WrittenRange {

@@ -375,5 +375,48 @@ TEST_F(IspPackTest, DeliveryTakesTheBasesPermissionsWithoutSpecialBits) {
     }
 }
 
+// A header's free text may hold any byte from 0x20 up: list shows its
+// controls (DEL, the C1 controls raw and in their UTF-8 form) as '?' and
+// keeps printable Latin-1 as it is.
+TEST_F(IspPackTest, ListShowsControlsOfHeaderTextsAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        Bytes freeText;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"CSI",
+         "\x9b"
+         "1m",
+         "?1m"},
+        {"CSI in UTF-8",
+         "\xc2\x9b"
+         "2J",
+         "?2J"},
+        {"both and DEL",
+         "a\x9b"
+         "1m\x7f\xc2\x9b"
+         "2J",
+         "a?1m??2J"},
+        {"printable Latin-1", "caf\xe9 \xa0\xc2\xa0\xff", "caf\xe9 \xa0\xc2\xa0\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = FillerImage(ImageKind::Kind25408, 3);
+        PlaceHeader(image, ImageKind::Kind25408, HeaderType3(53, "2.00 2010-10-10", c.freeText));
+        WriteFile(Path("texts.bin"), image);
+        ASSERT_EQ(
+            Run("create -o " + Path("texts") + " --exe " + Path("base") + " " + Path("texts.bin"))
+                .code,
+            0);
+        const Outcome listed = Run("list " + Path("texts"));
+        EXPECT_EQ(listed.code, 0);
+        const std::size_t at = listed.out.find("\n 1: ");
+        ASSERT_NE(at, std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.substr(at + 1),
+                  " 1: Lumo A panel v2.00 2010-10-10 " + std::string(c.shown) + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace isp

@@ -97,6 +97,15 @@ TEST(Handshake, ModuleVersionFormats) {
         {"v1.02 with its sum", VersionReply("102"), "102", "1.02", 0},
         {"old format 103 and 0x94", Bytes("103\x94"), "000", "unknown", 0},
         {"only a dash", "-", "000", "unknown", 0},
+        // Bytes that are not digits, an escape among them, are shown as '?'.
+        {"an escape for a digit", VersionReply("10\x1b"), "10\x1b", "1.0?", 0},
+        {"a C1 control for a digit",
+         VersionReply("\x9b"
+                      "06"),
+         "\x9b"
+         "06",
+         "?.06", 2},
+        {"a letter for a digit", VersionReply("1A6"), "1A6", "1.?6", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +114,7 @@ TEST(Handshake, ModuleVersionFormats) {
         EXPECT_EQ(Handshake(r.rc), StepEnd::Next);
         EXPECT_EQ(r.run.ModuleVersion, c.module);
         EXPECT_EQ(r.Log().back(), std::string("ISP module version|") + c.status);
+        EXPECT_EQ(r.rc.report.moduleVersion, c.status);
         EXPECT_EQ(
             r.boot.Commands(opcode::kKeyFirst).size() + r.boot.Commands(opcode::kKeySecond).size(),
             c.keyCommands);

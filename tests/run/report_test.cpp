@@ -3,6 +3,7 @@
 // whole-line append that several stations share a report file through.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -261,6 +262,122 @@ TEST(RunReportJson, KeysInOrderNullsAndEscapedTexts) {
               "\"result_meaning\":\"" +
                   std::string(ResultMeaning(4)) + "\",\"start\":\"2026-12-15T06:23:49Z\"}");
     EXPECT_EQ(RunReportJson(RunReport{}).find("\"device_code\":null"), 20u);
+}
+
+// The value of key in a report line, read as a strict JSON string: well-formed
+// UTF-8 (no overlong form, no surrogate), no raw byte below 0x20, no raw DEL
+// or U+0080-U+009F, only JSON's escapes.  The text comes back decoded to
+// UTF-8; false when the value breaks any of that.
+bool ReadJsonString(const std::string& line, const std::string& key, std::string& value) {
+    const std::string start = "\"" + key + "\":\"";
+    std::size_t at = line.find(start);
+    if (at == std::string::npos) return false;
+    at += start.size();
+    value.clear();
+    auto put = [&value](uint32_t code) {
+        if (code < 0x80) {
+            value += static_cast<char>(code);
+        } else if (code < 0x800) {
+            value += static_cast<char>(0xC0 | code >> 6);
+            value += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            value += static_cast<char>(0xE0 | code >> 12);
+            value += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            value += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    };
+    while (at < line.size()) {
+        const unsigned char c = static_cast<unsigned char>(line[at]);
+        if (c == '"') return true;
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c == '\\') {
+            if (at + 1 >= line.size()) return false;
+            const char e = line[at + 1];
+            const char* simple = "\"\\/bfnrt";
+            const char* plain = "\"\\/\b\f\n\r\t";
+            if (const char* found = e ? std::strchr(simple, e) : nullptr) {
+                value += plain[found - simple];
+                at += 2;
+                continue;
+            }
+            if (e != 'u' || at + 6 > line.size()) return false;
+            const std::string hex = line.substr(at + 2, 4);
+            if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+            put(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+            at += 6;
+            continue;
+        }
+        std::size_t len = c < 0x80                 ? 1
+                          : c >= 0xC2 && c <= 0xDF ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+        if (len == 0 || at + len > line.size()) return false;
+        uint32_t code = len == 1 ? c : c & (0x7F >> len);
+        for (std::size_t i = 1; i < len; ++i) {
+            const unsigned char next = static_cast<unsigned char>(line[at + i]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[len] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        if (code >= 0x80 && code <= 0x9F) return false;
+        value += line.substr(at, len);
+        at += len;
+    }
+    return false;
+}
+
+// Every byte value in a Latin-1 text of the report comes out as valid JSON
+// and reads back as that character; a UTF-8 port name stays encoded once,
+// and a port name that is not UTF-8 still gives valid UTF-8.
+TEST(RunReportJson, EveryTextIsValidUtf8WithoutRawControls) {
+    std::string allBytes;
+    for (int b = 1; b < 256; ++b) allBytes += static_cast<char>(b);
+    allBytes += '\0';
+    // allBytes as UTF-8: each byte its Latin-1 character.
+    std::string allAsUtf8;
+    for (unsigned char b : allBytes) {
+        if (b < 0x80) {
+            allAsUtf8 += static_cast<char>(b);
+        } else {
+            allAsUtf8 += static_cast<char>(0xC0 | b >> 6);
+            allAsUtf8 += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string RunReport::*field;
+        const char* key;
+        std::string text;
+        std::string read;  // what the JSON string holds, in UTF-8
+    };
+    const Case cases[] = {
+        {"device name, every byte", &RunReport::deviceName, "device_name", allBytes, allAsUtf8},
+        {"program text, every byte", &RunReport::fileVersion, "file_version", allBytes, allAsUtf8},
+        {"device version, CSI and its UTF-8 form", &RunReport::deviceVersion, "device_version",
+         "\x9b\x31m \xc2\x9b\x32J", "\xc2\x9b\x31m \xc3\x82\xc2\x9b\x32J"},
+        {"reason, DEL", &RunReport::reason, "reason",
+         "a\x7f"
+         "b",
+         "a\x7f"
+         "b"},
+        {"UTF-8 port name kept", &RunReport::port, "port", "/dev/ttyUSB-\xc3\xa9\xe2\x82\xac",
+         "/dev/ttyUSB-\xc3\xa9\xe2\x82\xac"},
+        {"port name with stray bytes", &RunReport::port, "port", "COM\xe9\x9b\xc2",
+         "COM\xc3\xa9\xc2\x9b\xc3\x82"},
+        {"port name with C1 in UTF-8", &RunReport::port, "port", "p\xc2\x9b\x7f", "p\xc2\x9b\x7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunReport report;
+        report.*c.field = c.text;
+        const std::string line = RunReportJson(report);
+        std::string read;
+        ASSERT_TRUE(ReadJsonString(line, c.key, read)) << line;
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ TEST(FormatProgress, ShowsThePartsPresentTwoBlanksApart) {
          0,
          "Programming  1%  1,234,567 B/s  1:02:03 left"},
         {"control bytes and Latin-1", {"ab\x1b[2Jc\xe9", "", -1, 0, -1}, 0, "ab?[2Jc?"},
+        {"a C1 control in its UTF-8 form is one column",
+         {"v1.05 \xc2\x9b"
+          "2J",
+          "", -1, 0, -1},
+         0,
+         "v1.05 ?2J"},
         {"cut to one less than the terminal",
          {"Programming", "", 43, 1850, 41},
          20,

@@ -11,6 +11,7 @@
 #include "platform/base_identity.h"
 #include "platform/console_operator.h"
 #include "platform/file_access.h"
+#include "platform/terminal_text.h"
 #include "platform/whole_file.h"
 
 namespace isp::pack {
@@ -195,7 +196,9 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     SilentOperator silent;
     Operator& op = silent.op;
     const LoadResult end = ReadFiles(state, ListingEnvironment(file), op);
-    for (const std::string& line : state.ProgramList) out << line << '\n';
+    // The lines hold the programs' header texts, which may carry control
+    // bytes: they go out as a terminal may show them.
+    for (const std::string& line : state.ProgramList) out << TerminalSafe(line) << '\n';
     out.flush();
     if (end == LoadResult::Failed)
         throw Failure{file + ": program " + std::to_string(state.ProgramList.size() + 1) +
