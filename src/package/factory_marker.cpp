@@ -1,16 +1,15 @@
 #include "package/factory_marker.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include "config/settings.h"
 #include "platform/bytes.h"
+#include "platform/environment.h"
+#include "platform/file_access.h"
 
 namespace isp {
 
 std::string DefaultFactoryMarkerPath() {
-    const char* value = std::getenv(kMarkerFileVariable);
-    return value != nullptr && *value != '\0' ? value : kDefaultMarkerFile;
+    const auto value = platform::EnvironmentSetting(kMarkerFileVariable);
+    return value && !value->empty() ? *value : kDefaultMarkerFile;
 }
 
 bool IsOverwriteArgument(const std::vector<std::string>& arguments) {
@@ -21,15 +20,15 @@ bool IsOverwriteArgument(const std::vector<std::string>& arguments) {
 
 bool MarkerFileQualifies(const std::string& path) {
     const Bytes& phrase = config::Settings().markerPhrase;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // Read one byte more than the phrase, so a longer file never matches and
-    // a huge one is never read in full.
-    Bytes content(phrase.size() + 1, '\0');
-    in.read(&content[0], static_cast<std::streamsize>(content.size()));
-    if (in.bad()) return false;
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    return content == phrase;
+    // A regular file only, not reached through a link as its own name: the
+    // marker decides whether a device's factory data is overwritten.
+    const platform::FileReader in(path, platform::FileReader::Links::kRefuse);
+    // A longer file never matches, and a huge one is never read.
+    if (!in.IsOpen() || in.Size() != phrase.size()) return false;
+    Bytes content(phrase.size(), '\0');
+    return (content.empty() ||
+            in.ReadAt(0, reinterpret_cast<uint8_t*>(&content[0]), content.size())) &&
+           content == phrase;
 }
 
 }  // namespace isp

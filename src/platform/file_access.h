@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace isp::platform {
@@ -12,7 +13,10 @@ namespace isp::platform {
 // A regular file open for reading; closed when the object goes.
 class FileReader {
   public:
-    explicit FileReader(const std::string& path);
+    // kRefuse: a symbolic link as the file's own name is not followed (a
+    // file named by a setting, in a folder others may write to).
+    enum class Links { kFollow, kRefuse };
+    explicit FileReader(const std::string& path, Links links = Links::kFollow);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -40,8 +44,16 @@ bool IsReadable(const std::string& path);
 
 // Appends text and a line end to the file (created when missing) in one
 // write under an exclusive lock, so lines of several processes never mix;
-// a line that could not be written whole is taken back.  error says why on
-// false.
+// a line that could not be written whole is taken back.  On POSIX the file
+// must be a regular file reached without a symbolic link as its own name
+// (a FIFO or a link is refused at once, never waited on or written
+// through).  error says why on false.
 bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error);
+
+// Opens the file for appending text (created when missing), for a log that
+// grows line by line; nullptr with error saying why when it cannot be.  On
+// POSIX it is created for its owner only (0600) and refused as
+// AppendWholeLine refuses a file.
+std::FILE* OpenLogForAppend(const std::string& path, std::string& error);
 
 }  // namespace isp::platform

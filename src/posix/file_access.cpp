@@ -12,12 +12,49 @@
 
 namespace isp::platform {
 
-FileReader::FileReader(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens a file named by a setting without following a symbolic link as its
+// own name and without waiting on a FIFO that stands in its place; a file
+// that is not a regular one is refused.  The descriptor blocks again once
+// open.  -1 with error saying why when refused.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string& error) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // O_NOFOLLOW refuses a link with ELOOP, and a write-only open that
+        // may not wait refuses a FIFO nobody reads with ENXIO: neither text
+        // says what the file is.
+        error = errno == ELOOP   ? "it is a symbolic link"
+                : errno == ENXIO ? "it is not a regular file"
+                                 : std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "it is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::string& path, Links links) {
+    // O_NONBLOCK: a FIFO in the file's place is refused below, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC |
+                                            (links == Links::kRefuse ? O_NOFOLLOW : 0));
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         handle_ = fd;
         size_ = static_cast<uint64_t>(st.st_size);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else if (fd >= 0) {
         ::close(fd);
     }
@@ -59,11 +96,8 @@ bool AppendWholeLine(const std::string& path, const std::string& text, std::stri
     // write(): O_APPEND puts it at the end, the lock keeps the writes of
     // other stations from landing in the middle of a long line.
     const std::string line = text + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644, error);
+    if (fd < 0) return false;
     int locked;
     while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
@@ -82,11 +116,22 @@ bool AppendWholeLine(const std::string& path, const std::string& text, std::stri
         error = written < 0 ? std::strerror(errno) : "only part of the line could be written";
         // Under the lock nobody else has appended since: the file's old
         // length is where the line began.
-        if (written > 0 && sized && S_ISREG(before.st_mode) && ::ftruncate(fd, before.st_size) != 0)
+        if (written > 0 && sized && ::ftruncate(fd, before.st_size) != 0)
             error += "; the part written could not be removed";
     }
     ::close(fd);  // also releases the lock
     return whole;
+}
+
+std::FILE* OpenLogForAppend(const std::string& path, std::string& error) {
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600, error);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
 }
 
 }  // namespace isp::platform

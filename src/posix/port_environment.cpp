@@ -1,7 +1,6 @@
 #include "serial/port_environment.h"
 
-#include <cstdlib>
-
+#include "posix/trusted_folder.h"
 #include "posix/tty_names.h"
 #include "serial/port_names.h"
 
@@ -9,10 +8,12 @@ namespace isp::serial {
 
 PortEnvironment PortEnvironment::FromProcess() {
     PortEnvironment env;
-    if (const char* dir = std::getenv("ISP_PORT_DIR")) env.portDir = dir;
+    // Either folder is ignored (one line on standard error) when another
+    // local user could change it.
+    env.portDir = TrustedFolderSetting("ISP_PORT_DIR");
     // A stand-in for /sys (tests): the tty class and the adapters' attributes.
-    if (const char* sys = std::getenv("ISP_SYS_DIR"); sys && *sys)
-        env.sysTtyDir = std::string(sys) + "/class/tty";
+    if (const std::string sys = TrustedFolderSetting("ISP_SYS_DIR"); !sys.empty())
+        env.sysTtyDir = sys + "/class/tty";
     return env;
 }
 

@@ -29,12 +29,28 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Opens the attribute as a regular file only: under ISP_SYS_DIR a link or a
+// FIFO in its place is neither followed nor waited on (sysfs attributes are
+// regular files).  -1 when refused.
+int OpenAttribute(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Writes the value whole; sysfs takes an attribute in one write.
 bool WriteLatencyTimer(const std::string& path, int ms) {
     struct stat st {};
     // A read-only attribute stays so, also for root.
     if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // O_TRUNC touches only a regular file: a link is refused by the open
+    // itself, and FIFOs and devices ignore it.
+    const int fd = OpenAttribute(path, O_WRONLY | O_TRUNC);
     if (fd < 0) return false;
     const std::string text = std::to_string(ms) + "\n";
     ssize_t n;
@@ -91,7 +107,7 @@ std::string LatencyTimerPath(const PortEnvironment& env, const std::string& name
 }
 
 int ReadLatencyTimer(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenAttribute(path, O_RDONLY);
     if (fd < 0) return -1;
     char buffer[16] = {};
     const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);

@@ -50,7 +50,8 @@ class PortLock {
 bool ClaimLockFile(const std::string& path, int* holder = nullptr);
 
 // The process number in a UUCP lock file (ten-character ASCII or the old
-// four-byte binary form); 0 when it cannot be read.
+// four-byte binary form); 0 when it cannot be read or is not a regular file
+// (a link or a FIFO another user planted there).
 int LockFileOwner(const std::string& path);
 
 // The live process other than this one that holds a flock on the file open

@@ -1,13 +1,19 @@
 #include "protocol/link_trace.h"
 
-#include <cstdlib>
-
+#include "platform/environment.h"
+#include "platform/file_access.h"
+#include "platform/standard_streams.h"
 #include "protocol/hex_text.h"
 
 namespace isp {
 
 LinkTrace::LinkTrace(const std::string& path) {
-    if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
+    if (path.empty()) return;
+    std::string error;
+    file_ = platform::OpenLogForAppend(path, error);
+    // The run goes on without its trace; the line says why there is none.
+    if (!file_)
+        platform::WriteStandardError("isp: trace not written to " + path + ": " + error + "\n");
 }
 
 LinkTrace::~LinkTrace() {
@@ -15,8 +21,7 @@ LinkTrace::~LinkTrace() {
 }
 
 std::string LinkTrace::PathFromEnvironment() {
-    const char* path = std::getenv("ISP_TRACE");
-    return path ? std::string(path) : std::string();
+    return platform::EnvironmentSetting("ISP_TRACE").value_or(std::string());
 }
 
 std::string LinkTrace::Describe(const Bytes& bytes) {

@@ -14,7 +14,10 @@ namespace isp {
 class LinkTrace {
   public:
     LinkTrace() = default;  // off
-    // Appends to the file at path; stays off when path is empty or cannot be opened.
+    // Appends to the file at path (created 0600 on POSIX); stays off when
+    // path is empty, and off with one line on standard error when the file
+    // cannot be opened or is refused (a link, a FIFO, anything not a
+    // regular file).
     explicit LinkTrace(const std::string& path);
     ~LinkTrace();
     LinkTrace(const LinkTrace&) = delete;

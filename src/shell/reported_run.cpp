@@ -1,8 +1,8 @@
 #include "shell/reported_run.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/environment.h"
 #include "platform/standard_streams.h"
 #include "protocol/block_address.h"
 #include "run/run_report_json.h"
@@ -33,8 +33,7 @@ RunOutputs ProcessRunOutputs(bool showProgress, const std::string& programName) 
         outputs.progress = platform::WriteStandardError;
         outputs.columns = platform::StandardErrorColumns();
     }
-    const char* report = std::getenv("ISP_REPORT");
-    if (report) outputs.reportPath = report;
+    if (auto report = platform::EnvironmentSetting("ISP_REPORT")) outputs.reportPath = *report;
     outputs.programName = programName;
     return outputs;
 }

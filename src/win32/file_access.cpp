@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "win32/text_utf16.h"
@@ -16,7 +19,7 @@ HANDLE AsHandle(intptr_t value) {
 
 }  // namespace
 
-FileReader::FileReader(const std::string& path) {
+FileReader::FileReader(const std::string& path, Links) {
     HANDLE file = ::CreateFileW(Utf16Of(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -127,6 +130,13 @@ bool AppendWholeLine(const std::string& path, const std::string& text, std::stri
     ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(file);
     return whole_line;
+}
+
+// As the trace file has always been opened here: the C library's append.
+std::FILE* OpenLogForAppend(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) error = std::strerror(errno);
+    return file;
 }
 
 }  // namespace isp::platform

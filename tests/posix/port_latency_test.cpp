@@ -224,6 +224,36 @@ TEST_F(PortLatencyTest, DestroyingThePortRestoresAndProbingChangesNothing) {
     EXPECT_EQ(driver.flags, 0);
 }
 
+// ISP_SYS_DIR may lie in a folder other users reach: a latency_timer that is
+// a link is not written through, a FIFO is not waited on, and the port opens.
+TEST_F(PortLatencyTest, APlantedAttributeIsNeitherWrittenNorWaitedOn) {
+    struct Case {
+        const char* what;
+        bool link;  // else a FIFO
+    };
+    const Case cases[] = {{"link to another file", true}, {"fifo", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SysTree tree;
+        env.sysTtyDir = tree.TtyDir();
+        const std::string timer = tree.Timer("COM7", "");
+        ::unlink(timer.c_str());
+        const std::string victim = tree.TtyDir() + "/victim";
+        std::ofstream(victim) << "16\n";
+        ASSERT_EQ(c.link ? ::symlink(victim.c_str(), timer.c_str()) : ::mkfifo(timer.c_str(), 0666),
+                  0);
+        warnings.clear();
+        auto port = MakePort(nullptr);
+        ::alarm(10);  // a blocked open ends the test program instead of hanging it
+        ASSERT_TRUE(port->Open(1, 'N'));
+        EXPECT_EQ(Contents(victim), "16") << "written through the link while open";
+        port->Close();
+        ::alarm(0);
+        EXPECT_EQ(Contents(victim), "16");
+        EXPECT_TRUE(warnings.empty());
+    }
+}
+
 TEST(LatencyTimerPath, FoundUnderThePortNameOrTheDeviceBehindIt) {
     PtyPair device;
     PortDir dir;

@@ -58,6 +58,47 @@ TEST(UucpLockFile, OwnerInBinaryForm) {
     ::unlink(path.c_str());
 }
 
+// The lock folder is writable by every local user, who may plant anything
+// as the lock file: a FIFO must not hang the open, a link to a file naming a
+// live process must not refuse the port.  Both count as stale and give way.
+TEST(UucpLockFile, PlantedFifoOrLinkIsStale) {
+    test::PortDir dir;
+    const std::string path = dir.path() + "/LCK..ttyUSB1";
+    const std::string target = dir.path() + "/live-owner";
+    std::ofstream(target) << "         1\n";  // init: always alive
+    struct Case {
+        const char* what;
+        bool (*plant)(const std::string& path, const std::string& target);
+    };
+    const Case cases[] = {
+        {"fifo",
+         [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0666) == 0; }},
+        {"link to a live owner's file",
+         [](const std::string& p, const std::string& t) {
+             return ::symlink(t.c_str(), p.c_str()) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path.c_str());
+        ASSERT_TRUE(c.plant(path, target));
+        ::alarm(10);  // a blocked open ends the test program instead of hanging it
+        EXPECT_EQ(LockFileOwner(path), 0);
+        EXPECT_TRUE(ClaimLockFile(path));
+        ::alarm(0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(LockFileOwner(path), ::getpid());
+        std::ifstream kept(target);  // the link's target is left as it was
+        std::string line;
+        std::getline(kept, line);
+        EXPECT_EQ(line, "         1");
+    }
+    ::unlink(path.c_str());
+    ::unlink(target.c_str());
+}
+
 using test::HolderProcess;
 using Hold = HolderProcess::Hold;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device_model.h"
+#include "output_file.h"
 #include "pty_server.h"
 #include "sim_options.h"
 
@@ -29,12 +30,6 @@ bool ReadFile(const std::string& path, std::string& data) {
     if (!in) return false;
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
 }
 
 // With --adapter: the time the tool waited on the adapter's chip, and how
@@ -112,15 +107,17 @@ int main(int argc, char** argv) {
 
     server.Serve(control[0]);
     server.Close();
-    if (!options.dumpFile.empty() && !WriteFile(options.dumpFile, model.Memory())) {
+    if (!options.dumpFile.empty() && !isp::sim::WriteOutputFile(options.dumpFile, model.Memory())) {
         std::cerr << "isp-sim: cannot write the dump file " << options.dumpFile << "\n";
         return 1;
     }
-    if (!options.statsFile.empty() && !WriteFile(options.statsFile, StatsText(server, model))) {
+    if (!options.statsFile.empty() &&
+        !isp::sim::WriteOutputFile(options.statsFile, StatsText(server, model))) {
         std::cerr << "isp-sim: cannot write the stats file " << options.statsFile << "\n";
         return 1;
     }
-    if (!options.moduleDumpFile.empty() && !WriteFile(options.moduleDumpFile, model.ModuleArea())) {
+    if (!options.moduleDumpFile.empty() &&
+        !isp::sim::WriteOutputFile(options.moduleDumpFile, model.ModuleArea())) {
         std::cerr << "isp-sim: cannot write the module dump file " << options.moduleDumpFile
                   << "\n";
         return 1;

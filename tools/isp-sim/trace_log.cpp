@@ -1,5 +1,6 @@
 #include "trace_log.h"
 
+#include "output_file.h"
 #include "protocol/hex_text.h"
 
 namespace isp::sim {
@@ -9,7 +10,7 @@ TraceLog::~TraceLog() {
 }
 
 bool TraceLog::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = OpenOutputFile(path);
     return file_ != nullptr;
 }
 
