@@ -30,6 +30,7 @@ class ConsoleRunHost : public RunWindow, public ProgramCommandHost {
     bool RestartBox() const override { return restart_; }
     bool ChoosePort(bool skipScan) override;
     void PortDialogCancelled() override;
+    void ShowLoadedProgram() override {}
     void SetPortPanel(const std::string&) override {}
     void ShowTaskbarWindow() override {}
     void QuitApplication() override { state_.QuitRequested = true; }

@@ -23,6 +23,7 @@ StepEnd CheckModuleUpdate(RunContext& rc) {
     const uint16_t index = rc.package.ProgramIndex;
     const LoadResult loaded = OpenFile(rc.package, rc.env, rc.op, kUpdateResource, kUpdateLength);
     rc.LoadedProgramChanged();
+    rc.window.ShowLoadedProgram();
     rc.package.ProgramIndex = index;
     // Without a sound update program nothing may be written: the image now
     // holds neither the firmware nor a verified payload.  A header that names

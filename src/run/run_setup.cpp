@@ -91,6 +91,7 @@ StepEnd SetUp(RunContext& rc) {
 
     const LoadResult loaded = OpenFile(package, rc.env, rc.op, "", 0);
     rc.LoadedProgramChanged();
+    rc.window.ShowLoadedProgram();
     if (loaded == LoadResult::NoProgram) {
         rc.report.noRun = true;  // past the package's last program
         return StepEnd::EndRun;

@@ -33,6 +33,11 @@ class RunWindow {
     // program select, checks "&none" and forgets the chosen port.
     virtual void PortDialogCancelled() = 0;
 
+    // Shows the program the run has just loaded (the package's label text,
+    // empty or "File read error" after a failed load), so that each pass and
+    // the module-update program show from their load on.
+    virtual void ShowLoadedProgram() = 0;
+
     // Panel 1 of the status bar (the port in use).
     virtual void SetPortPanel(const std::string& text) = 0;
     // Shows the application's task-bar window again (hidden during runs).

@@ -39,6 +39,7 @@ class WindowRunHost : public RunWindow {
     bool RestartBox() const override { return portDialog_.RestartBox(); }
     bool ChoosePort(bool skipScan) override;
     void PortDialogCancelled() override;
+    void ShowLoadedProgram() override { window_.ShowProgramInfo(); }
     void SetPortPanel(const std::string& text) override { window_.SetPortPanel(text); }
     void ShowTaskbarWindow() override;
     void QuitApplication() override { window_.QuitApplication(); }

@@ -24,6 +24,7 @@ class ScriptedRunWindow : public RunWindow {
 
     std::vector<std::string> events;  // "AllDisable(1)", "DisableWindow", "Quit", ...
     std::string portPanel;
+    int programsShown = 0;  // loads the label was brought up to date after
     bool quitRequested = false;
 
     void AllDisable(bool stopToo) override {
@@ -45,6 +46,7 @@ class ScriptedRunWindow : public RunWindow {
         slow = restart = manual = false;
         line_.SetChosenPort("");
     }
+    void ShowLoadedProgram() override { ++programsShown; }
     void SetPortPanel(const std::string& text) override { portPanel = text; }
     void ShowTaskbarWindow() override { events.push_back("ShowTaskbarWindow"); }
     void QuitApplication() override {
