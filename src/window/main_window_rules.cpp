@@ -66,10 +66,13 @@ void MainWindowRules::ProgramClicked() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     // Each pass loads its program afresh; the label shows the one it loaded.
+    view_.HoldSleep(true);
     RunProgramCommand(loop, *this, [this] {
         if (run_) run_();
         ShowProgramInfo();
     });
+    view_.HoldShutdown(false);
+    view_.HoldSleep(false);
 }
 
 void MainWindowRules::IstopClick() {
@@ -102,6 +105,16 @@ void MainWindowRules::QuitApplication() {
 
 void MainWindowRules::DisableWindow() {
     view_.SetWindowEnabled(false);
+}
+
+void MainWindowRules::DisableWindowForWriting() {
+    view_.SetWindowEnabled(false);
+    view_.HoldShutdown(true);
+}
+
+void MainWindowRules::EnableWindow() {
+    view_.SetWindowEnabled(true);
+    view_.HoldShutdown(false);
 }
 
 void MainWindowRules::SetTitle(bool captionOnly, const std::string& tail) {
