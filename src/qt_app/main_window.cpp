@@ -227,4 +227,36 @@ void MainWindow::ShowTaskbarEntryAndRaise() {
     isp::ShowTaskbarEntryAndRaise(this);
 }
 
+void MainWindow::HoldSleep(bool held) {
+    if (!held) {
+        inhibitor_.Release(QStringLiteral("sleep"));
+        return;
+    }
+    sleepNotHeld_.clear();
+    lockNoticeGiven_ = false;
+    inhibitor_.Take(QStringLiteral("sleep"), QStringLiteral("Programming a device"), sleepNotHeld_);
+}
+
+void MainWindow::HoldShutdown(bool held) {
+    if (!held) {
+        inhibitor_.Release(QStringLiteral("shutdown"));
+        return;
+    }
+    QString reason;
+    const bool shutdownHeld = inhibitor_.Take(
+        QStringLiteral("shutdown"),
+        QStringLiteral("Programming a device: switching off now leaves it without firmware"),
+        reason);
+    const bool sleepHeld = sleepNotHeld_.isEmpty();
+    if ((shutdownHeld && sleepHeld) || lockNoticeGiven_) return;
+    // One line, and the run goes on.
+    const char* what = !sleepHeld && !shutdownHeld ? "sleep and shut-down"
+                       : sleepHeld                 ? "shut-down"
+                                                   : "sleep";
+    const QString why = shutdownHeld ? sleepNotHeld_ : reason;
+    statusLog->AddLine(std::string("Cannot hold off ") + what + ": " +
+                       why.toLatin1().toStdString());
+    lockNoticeGiven_ = true;
+}
+
 }  // namespace isp

@@ -12,6 +12,7 @@
 
 #include "package/package_state.h"
 #include "qt_app/image_button.h"
+#include "qt_app/logind_inhibitor.h"
 #include "qt_app/status_log.h"
 #include "shell/port_choice.h"
 #include "shell/program_command.h"
@@ -93,8 +94,15 @@ class MainWindow : public QWidget, private WindowView {
     void QuitMessageLoop() override;
     void HideTaskbarEntry() override;
     void ShowTaskbarEntryAndRaise() override;
+    void HoldSleep(bool held) override;
+    void HoldShutdown(bool held) override;
 
     MainWindowRules rules_;
+    LogindInhibitor inhibitor_;
+    // Why the sleep lock of this command could not be taken; said in the log
+    // once the run's program is loaded (a load clears the log).
+    QString sleepNotHeld_;
+    bool lockNoticeGiven_ = false;
 };
 
 // The window font: "MS Sans Serif" where installed, else the nearest sans-serif.
