@@ -13,7 +13,12 @@ const HelpPlatform& ThisSystemsHelp() {
         "  ISP_PORT_DIR     a folder whose entries (COM7, ...: links to a device or a\n"
         "                   pseudo-terminal) replace the machine's ports\n",
         "  QT_QPA_PLATFORM  offscreen: run the window without a display (chosen by\n"
-        "                   itself when neither DISPLAY nor WAYLAND_DISPLAY is set)\n"};
+        "                   itself when neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+        "\n"
+        "Sleep and shut-down: isp-cli takes no lock of its own.  So that the PC neither\n"
+        "sleeps nor shuts down in the middle of a write, run it under systemd-inhibit:\n"
+        "  systemd-inhibit --what=sleep:shutdown --mode=block \\\n"
+        "      --why=\"Programming a device\" isp-cli 3 AUTO\n"};
     return help;
 }
 

@@ -82,7 +82,9 @@ std::string HelpText(FrontEnd frontEnd) {
         "  3  the device did not enter ISP mode\n"
         "  4  ISP mode was reached, then the run ended early\n"
         "  5  the device already holds the program\n"
-        "  6  finished: the device was erased, programmed and verified\n"
+        "  6  finished: the device was erased, programmed and verified\n";
+    if (!window) text += ThisSystemsHelp().consoleStaysOn;
+    text +=
         "\n"
         "Environment:\n";
     text += ThisSystemsHelp().portDirVariable;

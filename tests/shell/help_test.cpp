@@ -88,7 +88,7 @@ TEST(HelpTest, HelpShowsUsageAndTheWordsAnOperatorLooksFor) {
           "isp-cli --version",
           "without a window", "Ctrl+C", "1 to 256", "/dev/ttyUSB0", "FULLAUTODEFAULT ",
           "  0  nothing was run", "  4  ", "  6  finished", "ISP_PORT_DIR", "ISP_TRACE",
-          "ISP_REPORT"}},
+          "ISP_REPORT", "systemd-inhibit --what=sleep:shutdown --mode=block"}},
         {"isp-pack",
          ISP_PACK_EXECUTABLE,
          {"usage: isp-pack create", "list FILE", "extract FILE N", "resource", "sign",
