@@ -8,6 +8,24 @@
 
 namespace isp {
 
+QImage ResourcePicture(const ResourceSource& source, const std::string& name) {
+    Bytes data;
+    if (!source || !source(name.substr(0, 255), data)) return QImage();
+    IconImage icon;
+    if (!DecodeIcon(data, icon)) return QImage();
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < icon.width; ++x) row[x] = icon.argb[y * icon.width + x];
+    }
+    return image;
+}
+
+QImage EmbeddedPicture(const std::string& name) {
+    return ResourcePicture([](const std::string& n, Bytes& data) { return FindResource(n, data); },
+                           name);
+}
+
 ImageButton::ImageButton(QWidget* parent) : QWidget(parent) {
     setFixedSize(31, 31);
     source_ = [](const std::string& name, Bytes& data) { return FindResource(name, data); };
@@ -24,15 +42,8 @@ bool ImageButton::ShowDisabled(const std::string& name) {
 }
 
 bool ImageButton::LoadPicture(const std::string& name) {
-    Bytes data;
-    if (!source_ || !source_(name.substr(0, 255), data)) return false;
-    IconImage icon;
-    if (!DecodeIcon(data, icon)) return false;
-    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
-    for (int y = 0; y < icon.height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < icon.width; ++x) row[x] = icon.argb[y * icon.width + x];
-    }
+    const QImage image = ResourcePicture(source_, name);
+    if (image.isNull()) return false;
     picture_ = image;
     pictureName_ = name;
     update();

@@ -15,6 +15,12 @@ namespace isp {
 // Finds an embedded resource by name (without regard to case).
 using ResourceSource = std::function<bool(const std::string& name, Bytes& data)>;
 
+// The named icon picture of `source` as an image; a null image when it is
+// missing or damaged.
+QImage ResourcePicture(const ResourceSource& source, const std::string& name);
+// The same from the program's embedded resources.
+QImage EmbeddedPicture(const std::string& name);
+
 class ImageButton : public QWidget {
   public:
     explicit ImageButton(QWidget* parent = nullptr);

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QScreen>
 
 #include "qt_app/desktop_shell.h"
@@ -75,6 +77,8 @@ MainWindow::MainWindow(ShellState& state, PackageState& package, QWidget* parent
     setFont(WindowFont(layout::kWindowFontPixels));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    // The Program picture, as the title bar and task bars show the program.
+    setWindowIcon(QIcon(QPixmap::fromImage(EmbeddedPicture("IA_prog"))));
 
     programLabel = new QLabel(this);
     programLabel->setGeometry(Rect(layout::kLabel));
@@ -211,9 +215,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this &&
-        rules_.PreviewKey(KeyCharacter(static_cast<QKeyEvent*>(event)))) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (rules_.PreviewKey(KeyCharacter(key))) return true;
+    // During a Program command nothing here takes other keys: keep them for
+    // the port dialog (a few; a held key must not pile up).
+    constexpr std::size_t kMostTypedAhead = 16;
+    if (!rules_.ButtonEnabled(WindowButton::Program) && rules_.CommandRunning()) {
+        if (typedAhead_.size() < kMostTypedAhead)
+            typedAhead_.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(),
+                                                              key->modifiers(), key->text()));
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -224,6 +237,7 @@ void MainWindow::HideTaskbarEntry() {
 }
 
 void MainWindow::ShowTaskbarEntryAndRaise() {
+    typedAhead_.clear();  // the command is over
     isp::ShowTaskbarEntryAndRaise(this);
 }
 

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
 #include <QWidget>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "package/package_state.h"
 #include "qt_app/image_button.h"
@@ -47,6 +50,12 @@ class MainWindow : public QWidget, private WindowView {
     void SetPortPanel(const std::string& text) { rules_.SetPortPanel(text); }
     // Shows the package state's label text in programLabel.
     void ShowProgramInfo() { rules_.ShowProgramInfo(); }
+
+    // The keys typed during a Program command that no control of the window
+    // took (the window takes only ESC then): the port dialog, shown a moment
+    // after Ctrl+P, gets them, so "Ctrl+P 7 Enter" typed at once picks COM7.
+    // The rest are dropped when the command ends.
+    std::vector<std::unique_ptr<QKeyEvent>> TakeTypedAhead() { return std::move(typedAhead_); }
 
     QLabel* programLabel;
     ImageButton* Iprogram;
@@ -103,6 +112,7 @@ class MainWindow : public QWidget, private WindowView {
     // once the run's program is loaded (a load clears the log).
     QString sleepNotHeld_;
     bool lockNoticeGiven_ = false;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
 };
 
 // The window font: "MS Sans Serif" where installed, else the nearest sans-serif.

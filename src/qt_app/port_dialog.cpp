@@ -1,6 +1,7 @@
 #include "qt_app/port_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -60,6 +61,22 @@ void PortDialog::FormCreate() {
 void PortDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FocusCheckedPort();
+    // In the order typed, after the showing is done and before what comes next.
+    for (std::unique_ptr<QKeyEvent>& key : typedAhead_)
+        QCoreApplication::postEvent(focusWidget() ? focusWidget() : this, key.release());
+    typedAhead_.clear();
+}
+
+void PortDialog::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const QString text = event->text();
+    const QWidget* focus = focusWidget();
+    const bool inTextField = focus && focus->inherits("QLineEdit");
+    if (mods == Qt::NoModifier && !inTextField && text.size() == 1 && text.at(0).unicode() < 128 &&
+        text.at(0).isLetterOrNumber() && portList->PickByKey(text.at(0).toLatin1())) {
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PortDialog::FocusCheckedPort() {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <memory>
+#include <vector>
 
 #include "qt_app/port_list.h"
 
@@ -27,13 +30,20 @@ class PortDialog : public QDialog {
     // The port everything talks through.
     SerialPort& Port() { return portList->Port(); }
 
+    // Keys typed for the dialog before it showed; sent to it once it shows.
+    void TypedAhead(std::vector<std::unique_ptr<QKeyEvent>> keys) { typedAhead_ = std::move(keys); }
+
   protected:
     void showEvent(QShowEvent* event) override;
+    // A port button's plain digit or letter picks it, as its Alt form does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void FormCreate();
     // Scrolls the checked port button into view and gives it the focus.
     void FocusCheckedPort();
+
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
 };
 
 }  // namespace isp::serial

@@ -1,7 +1,9 @@
 #include "qt_app/port_dialog_controls.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 
 namespace isp {
 
@@ -11,8 +13,29 @@ bool QtPortDialogControls::ShowModal(bool skipScan) {
     dialog_.restartBox->setText(QStringLiteral("&Restart"));
     dialog_.okButton->setText(QStringLiteral("&Ok"));
     dialog_.cancelButton->setText(QStringLiteral("&Cancel"));
-    dialog_.portList->CheckAvail(skipScan);
-    return dialog_.exec() == QDialog::Accepted;
+    // Keys typed since Ctrl+P reach the main window until the dialog shows;
+    // those still waiting are taken in first, then all go to the dialog.
+    if (typedAhead_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        dialog_.TypedAhead(typedAhead_());
+    }
+    if (skipScan) {
+        dialog_.portList->CheckAvail(true);
+        return dialog_.exec() == QDialog::Accepted;
+    }
+    // The dialog shows at once; the ports are tried one by one behind it,
+    // each marked until its turn came.
+    dialog_.portList->BeginScan();
+    QTimer scan;
+    scan.setInterval(0);
+    QObject::connect(&scan, &QTimer::timeout, [this, &scan] {
+        if (!dialog_.portList->TryNextPort()) scan.stop();
+    });
+    scan.start();
+    const bool confirmed = dialog_.exec() == QDialog::Accepted;
+    scan.stop();
+    dialog_.portList->EndScan();
+    return confirmed;
 }
 
 bool QtPortDialogControls::SlowMode() const {

@@ -1,6 +1,8 @@
 // The Qt port dialog's controls as the window program calls them.
 #pragma once
 
+#include <functional>
+
 #include "qt_app/port_dialog.h"
 #include "window/dialog_port.h"
 
@@ -8,7 +10,11 @@ namespace isp {
 
 class QtPortDialogControls : public PortDialogControls {
   public:
-    explicit QtPortDialogControls(serial::PortDialog& dialog) : dialog_(dialog) {}
+    // typedAhead: the keys typed for the dialog before it shows (the main
+    // window keeps them during a Program command).
+    using TypedAhead = std::function<std::vector<std::unique_ptr<QKeyEvent>>()>;
+    explicit QtPortDialogControls(serial::PortDialog& dialog, TypedAhead typedAhead = nullptr)
+        : dialog_(dialog), typedAhead_(std::move(typedAhead)) {}
     SerialLine& Port() override { return dialog_.Port(); }
     bool ShowModal(bool skipScan) override;
     bool SlowMode() const override;
@@ -18,6 +24,7 @@ class QtPortDialogControls : public PortDialogControls {
 
   private:
     serial::PortDialog& dialog_;
+    TypedAhead typedAhead_;
 };
 
 }  // namespace isp

@@ -52,6 +52,41 @@ void PortList::CheckAvail(bool skip) {
     for (std::size_t i = 1; i < entries.size(); ++i) PortButtons[i]->setEnabled(entries[i].enabled);
 }
 
+void PortList::MarkTried(int i, bool beingTried) {
+    const QString caption = Text(model_.Entries()[i].caption);
+    PortButtons[i]->setText(beingTried ? caption + QStringLiteral(" ?") : caption);
+}
+
+void PortList::BeginScan() {
+    const int count = static_cast<int>(model_.Entries().size()) - 1;
+    for (int i = 1; i <= count; ++i) MarkTried(i, true);
+    nextToTry_ = count > 0 ? 1 : 0;
+}
+
+bool PortList::TryNextPort() {
+    if (nextToTry_ == 0) return false;
+    const int i = nextToTry_;
+    PortButtons[i]->setEnabled(model_.TryEntry(port_, i));
+    MarkTried(i, false);
+    nextToTry_ = i + 1 < static_cast<int>(model_.Entries().size()) ? i + 1 : 0;
+    return nextToTry_ != 0;
+}
+
+void PortList::EndScan() {
+    for (int i = nextToTry_; i > 0 && i < static_cast<int>(model_.Entries().size()); ++i)
+        MarkTried(i, false);
+    nextToTry_ = 0;
+}
+
+bool PortList::PickByKey(char key) {
+    const int entry = model_.EntryForKey(key);
+    if (entry < 0 || !PortButtons[entry]->isEnabled()) return false;
+    PortButtons[entry]->setFocus();
+    PortButtons[entry]->click();  // checks it and records the port, as a click does
+    ensureWidgetVisible(PortButtons[entry]);
+    return true;
+}
+
 void PortList::ForgetPort() {
     model_.ChooseNone();
     if (PortButtons[0]) PortButtons[0]->setChecked(true);

@@ -24,6 +24,16 @@ class PortList : public QScrollArea {
     void ListPorts();
     // Enables every port button (skip) or exactly those whose port opens now.
     void CheckAvail(bool skip);
+    // The scan a step at a time, so the dialog shows before it ends: every
+    // port button is marked as being tried (and keeps its enabled state);
+    // each TryNextPort tries one port and shows its result, false once all
+    // are done.  EndScan takes the marks off the ports not tried.
+    void BeginScan();
+    bool TryNextPort();
+    void EndScan();
+    // The entry picked by a plain digit or letter, as by its Alt form; false
+    // when no enabled entry has that accelerator.
+    bool PickByKey(char key);
     // Checks "&none" and forgets the chosen port.
     void ForgetPort();
 
@@ -38,8 +48,11 @@ class PortList : public QScrollArea {
   private:
     void PortClick();
 
+    void MarkTried(int i, bool beingTried);
+
     SerialPort port_;
     PortListModel model_;
+    int nextToTry_ = 0;  // 0: no scan in progress
     QWidget* content_ = nullptr;
 };
 

@@ -16,9 +16,12 @@ IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
     // The forms in their order of creation: the main window, the port dialog
     // (whose creation lists the ports), the choice and card address dialogs.
     window = std::make_unique<MainWindow>(state, package);
+    // The application's dialogs carry the window's icon too.
+    QApplication::setWindowIcon(window->windowIcon());
     op = std::make_unique<WindowOperator>(state, *window, mirror);
     portDialog = std::make_unique<serial::PortDialog>(*op, window.get());
-    portControls = std::make_unique<QtPortDialogControls>(*portDialog);
+    portControls = std::make_unique<QtPortDialogControls>(
+        *portDialog, [this] { return window->TakeTypedAhead(); });
     choice = std::make_unique<ChoiceDialog>(window.get());
     address = std::make_unique<CardAddressDialog>(window.get());
     op->SetDialogs(choice.get(), address.get());

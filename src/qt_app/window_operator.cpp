@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/clock.h"
 #include "shell/log_mirror.h"
+#include "window/message_box_placement.h"
 
 namespace isp {
 
@@ -15,6 +17,34 @@ namespace {
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
+
+// A message box that stands clear of the main window's log.  Its size is
+// final only once it lays itself out for showing, so it is placed then,
+// before it appears.
+class PlacedMessageBox : public QMessageBox {
+  public:
+    PlacedMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                     const StatusLog& log)
+        : QMessageBox(icon, title, text, buttons, log.window()), log_(log) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QScreen* screen = log_.window()->screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const QPoint logTopLeft = log_.mapToGlobal(QPoint(0, 0));
+        const QRect frame = frameGeometry();
+        const PixelPoint place = MessageBoxPlacement(
+            PixelRect{area.x(), area.y(), area.width(), area.height()},
+            PixelRect{logTopLeft.x(), logTopLeft.y(), log_.width(), log_.height()}, frame.width(),
+            frame.height());
+        move(place.x, place.y);
+    }
+
+  private:
+    const StatusLog& log_;
+};
 
 }  // namespace
 
@@ -48,12 +78,18 @@ void WindowOperator::ShowProgress(int32_t position, int32_t total, int32_t minim
 bool WindowOperator::AskOperator(const std::string& text, bool informationOnly) {
     if (state_.QuitRequested) return false;
     const QString title = window_.windowTitle();
+    // ESC and the close box count as No at a question, as OK at information.
     if (informationOnly) {
-        QMessageBox::information(&window_, title, Latin1(text));
+        PlacedMessageBox box(QMessageBox::Information, title, Latin1(text), QMessageBox::Ok,
+                             *window_.statusLog);
+        box.setEscapeButton(QMessageBox::Ok);
+        box.exec();
         return false;
     }
-    return QMessageBox::question(&window_, title, Latin1(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    PlacedMessageBox box(QMessageBox::Question, title, Latin1(text),
+                         QMessageBox::Yes | QMessageBox::No, *window_.statusLog);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 ChoiceAnswer WindowOperator::Choose(const ChoiceRequest& request) {

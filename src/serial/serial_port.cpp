@@ -35,13 +35,17 @@ void SerialPort::ListPorts() {
 
 std::vector<bool> SerialPort::CheckAvail(bool skip) {
     std::vector<bool> available(static_cast<std::size_t>(PortCount) + 1, false);
-    probing_ = true;
-    for (int i = 1; i <= PortCount; ++i) {
-        available[i] = skip || OpenPort(PortNames[i], 1, 'N');
-        Close();
-    }
-    probing_ = false;
+    for (int i = 1; i <= PortCount; ++i) available[i] = skip || PortOpens(i);
     return available;
+}
+
+bool SerialPort::PortOpens(int i) {
+    if (i < 1 || i > PortCount) return false;
+    probing_ = true;
+    const bool opens = OpenPort(PortNames[i], 1, 'N');
+    Close();
+    probing_ = false;
+    return opens;
 }
 
 void SerialPort::SetChosenPort(const std::string& name) {

@@ -49,6 +49,10 @@ class SerialPort : public SerialLine {
     // For each listed port 1 .. PortCount, whether it opens at 115200 baud
     // (every port when skip); no port is left open.  Entry 0 is unused.
     std::vector<bool> CheckAvail(bool skip);
+    // Whether listed port i (1 .. PortCount) opens at 115200 baud; it is
+    // closed again at once.  One step of CheckAvail, for a dialog that shows
+    // before its scan ends.
+    bool PortOpens(int i);
     // Opens the port of that name (closing any open one first).
     bool OpenPort(const std::string& name, uint16_t divisor, char parity);
     bool IsOpen() const { return system_->IsOpen(); }

@@ -66,6 +66,7 @@ void MainWindowRules::ProgramClicked() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     // Each pass loads its program afresh; the label shows the one it loaded.
+    commandRunning_ = true;
     view_.HoldSleep(true);
     RunProgramCommand(loop, *this, [this] {
         if (run_) run_();
@@ -73,6 +74,7 @@ void MainWindowRules::ProgramClicked() {
     });
     view_.HoldShutdown(false);
     view_.HoldSleep(false);
+    commandRunning_ = false;
 }
 
 void MainWindowRules::IstopClick() {

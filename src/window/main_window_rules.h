@@ -48,6 +48,8 @@ class MainWindowRules : private ProgramCommandHost {
     void DisableWindowForWriting();
 
     bool ButtonEnabled(WindowButton button) const;
+    // A Program command is between its start and its end.
+    bool CommandRunning() const { return commandRunning_; }
     bool CheckBoxChecked(WindowCheckBox box) const { return view_.CheckBoxChecked(box); }
     void SetCheckBoxChecked(WindowCheckBox box, bool checked) {
         view_.SetCheckBoxChecked(box, checked);
@@ -87,6 +89,7 @@ class MainWindowRules : private ProgramCommandHost {
     std::string caption_;
     // The one record of whether each button's command is available.
     bool enabled_[3] = {false, false, false};
+    bool commandRunning_ = false;
 };
 
 }  // namespace isp

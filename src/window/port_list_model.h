@@ -41,6 +41,12 @@ class PortListModel {
     // The scan: tries every listed port (every one counts as available when
     // skip) and enables the entries of those that open.
     void Scan(serial::SerialPort& port, bool skip);
+    // One step of the scan: tries the port of entry i (1 ..) and enables its
+    // entry when it opens; answers that.
+    bool TryEntry(serial::SerialPort& port, int i);
+    // The entry whose accelerator is `key` (a digit or letter, either case),
+    // or -1.
+    int EntryForKey(char key) const;
 
     // Entry `entry` is now the checked one (-1 or an entry outside the list:
     // none is, which counts as "&none"); answers the port chosen by it, empty

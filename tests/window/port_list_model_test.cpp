@@ -106,5 +106,15 @@ TEST(PortListModel, TheCheckedEntryOutlastsAScanUntilNoneIsChosen) {
     EXPECT_EQ(model.Checked(), 0);
 }
 
+// A plain digit or letter picks the entry whose caption underlines it, as
+// its Alt form does; digits used up by earlier ports pick nothing.
+TEST(PortListModel, KeysPickTheEntryOfTheirAccelerator) {
+    PortListModel model({"COM1", "COM2", "COM10", "COM11", "ttyUSB0"});
+    const std::vector<std::pair<char, int>> cases = {
+        {'n', 0}, {'N', 0}, {'1', 1}, {'2', 2}, {'0', 3}, {'3', -1}, {'x', -1}, {'&', -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(model.EntryForKey(c.first), c.second) << c.first;
+}
+
 }  // namespace
 }  // namespace isp
