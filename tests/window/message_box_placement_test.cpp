@@ -22,7 +22,7 @@ TEST(MessageBoxPlacement, ClearOfTheLogAndOnTheScreen) {
         {"room below", {0, 0, 1280, 1024}, {320, 298, 640, 208}, 200, 90, 540, 506},
         {"no room below: above", {0, 0, 1280, 560}, {320, 298, 640, 208}, 200, 90, 540, 208},
         {"room for neither: top of the screen",
-         {0, 0, 800, 300},
+         {0, 0, 800, 280},
          {0, 50, 640, 208},
          200,
          90,
