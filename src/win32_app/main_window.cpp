@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/system_sleep.h"
 #include "win32_app/resource_ids.h"
 #include "win32_app/win32_fonts.h"
 #include "window/window_layout.h"
@@ -14,6 +15,8 @@ constexpr wchar_t kWindowClass[] = L"MainWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kManualId = 200;
 constexpr int kNoScanId = 201;
+constexpr wchar_t kShutdownBlockReason[] =
+    L"Programming a device: switching off now leaves it without firmware";
 
 HWND Child(HWND parent, const wchar_t* kind, DWORD style, const PixelRect& r, int id) {
     return ::CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left,
@@ -131,10 +134,12 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_QUERYENDSESSION:
-            return TRUE;
+            // Refused while the device is erased, programmed or verified;
+            // Windows shows the reason registered for that time.
+            return shutdownHeld_ ? FALSE : TRUE;
         case WM_ENDSESSION:
-            // The session ends: as a request to end, a run in progress goes
-            // on to its end first.
+            // The session ends (never during a write): a run waiting for the
+            // device is asked to end.
             if (wParam) rules_.QuitApplication();
             return 0;
         default:
@@ -285,6 +290,23 @@ void MainWindow::ShowTaskbarEntryAndRaise() {
     if (!::IsWindowVisible(hwnd_)) return;
     ::SetForegroundWindow(hwnd_);
     ::BringWindowToTop(hwnd_);
+}
+
+void MainWindow::HoldSleep(bool held) {
+    if (!platform::HoldSystemAwake(held) && held)
+        log_.AddLine("The system refused to keep the PC awake: it may sleep during the run.");
+}
+
+void MainWindow::HoldShutdown(bool held) {
+    if (held == shutdownHeld_) return;
+    shutdownHeld_ = held;
+    // The reason is only the text Windows shows; the refusal itself is the
+    // answer to WM_QUERYENDSESSION.
+    if (held) {
+        ::ShutdownBlockReasonCreate(hwnd_, kShutdownBlockReason);
+    } else {
+        ::ShutdownBlockReasonDestroy(hwnd_);
+    }
 }
 
 }  // namespace isp::win32app

@@ -80,6 +80,8 @@ class MainWindow : private WindowView {
     void QuitMessageLoop() override;
     void HideTaskbarEntry() override {}
     void ShowTaskbarEntryAndRaise() override;
+    void HoldSleep(bool held) override;
+    void HoldShutdown(bool held) override;
 
     MainWindowRules rules_;
     HWND hwnd_ = nullptr;
@@ -95,6 +97,8 @@ class MainWindow : private WindowView {
     StatusLogControl log_;
     std::string title_;
     bool loopEnded_ = false;
+    // The device is being written: the session may not end.
+    bool shutdownHeld_ = false;
 };
 
 }  // namespace isp::win32app

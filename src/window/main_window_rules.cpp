@@ -65,11 +65,14 @@ void MainWindowRules::AllEnable() {
 void MainWindowRules::ProgramClicked() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
+    // The PC stays awake for the whole command, every pass of it.
+    view_.HoldSleep(true);
     // Each pass loads its program afresh; the label shows the one it loaded.
     RunProgramCommand(loop, *this, [this] {
         if (run_) run_();
         ShowProgramInfo();
     });
+    view_.HoldSleep(false);
 }
 
 void MainWindowRules::IstopClick() {
@@ -102,6 +105,18 @@ void MainWindowRules::QuitApplication() {
 
 void MainWindowRules::DisableWindow() {
     view_.SetWindowEnabled(false);
+    // Erasing, programming and verifying: ending the session now would
+    // leave the device without firmware.
+    view_.HoldShutdown(true);
+}
+
+void MainWindowRules::DisableInput() {
+    view_.SetWindowEnabled(false);
+}
+
+void MainWindowRules::EnableWindow() {
+    view_.SetWindowEnabled(true);
+    view_.HoldShutdown(false);
 }
 
 void MainWindowRules::SetTitle(bool captionOnly, const std::string& tail) {

@@ -42,7 +42,11 @@ class MainWindowRules : private ProgramCommandHost {
     bool MayClose() const;
     // Asks the application to end; the message loop ends once control is back.
     void QuitApplication() override;
+    // The whole window takes no input while the device is erased, programmed
+    // and verified, and the session may not end until it is enabled again.
     void DisableWindow();
+    // No input for a whole unattended run; the session may end meanwhile.
+    void DisableInput();
 
     bool ButtonEnabled(WindowButton button) const;
     bool CheckBoxChecked(WindowCheckBox box) const { return view_.CheckBoxChecked(box); }
@@ -73,7 +77,7 @@ class MainWindowRules : private ProgramCommandHost {
     void HideTaskbarEntry() override { view_.HideTaskbarEntry(); }
     void ClosePort() override;
     void SetStatus(const std::string& text, int width) override { view_.LogStatus(text, width); }
-    void EnableWindow() override { view_.SetWindowEnabled(true); }
+    void EnableWindow() override;
     void ShowTaskbarEntryAndRaise() override { view_.ShowTaskbarEntryAndRaise(); }
 
     ShellState& state_;

@@ -62,6 +62,11 @@ class WindowView {
     virtual void QuitMessageLoop() = 0;
     virtual void HideTaskbarEntry() = 0;
     virtual void ShowTaskbarEntryAndRaise() = 0;
+    // From a run's start to its end the PC must not sleep by itself, and
+    // during erase/program/verify the session must not end.  Each window
+    // takes what its system offers and says in the log when it cannot.
+    virtual void HoldSleep(bool held) { (void)held; }
+    virtual void HoldShutdown(bool held) { (void)held; }
 };
 
 }  // namespace isp

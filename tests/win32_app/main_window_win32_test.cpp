@@ -145,5 +145,43 @@ TEST_F(Win32MainWindowTest, CheckBoxesShowOnlyWhileIdleAndTheLabelHasTwoLines) {
     EXPECT_EQ(std::wstring(text), L"Orla 30 panel\r\n1.05");
 }
 
+// The thread's execution state as Windows keeps it: a call without
+// ES_CONTINUOUS changes nothing that lasts and returns it.
+EXECUTION_STATE ExecutionState() {
+    return ::SetThreadExecutionState(0);
+}
+
+// From the Program command's start to its end the PC is kept awake; only
+// while the device is written may the session not end.
+TEST_F(Win32MainWindowTest, SessionEndIsRefusedOnlyWhileWritingAndThePcStaysAwakeForTheRun) {
+    const auto mayEnd = [this] {
+        return ::SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    };
+    struct Seen {
+        LRESULT mayEnd = -1;
+        EXECUTION_STATE awake = 0;
+    };
+    for (const bool fails : {false, true}) {
+        Seen waiting, writing;
+        window.Rules().AllEnable();
+        window.Rules().SetProgrammingRun([&] {
+            window.Rules().AllDisable(false);
+            waiting = Seen{mayEnd(), ExecutionState()};
+            window.Rules().DisableWindow();
+            writing = Seen{mayEnd(), ExecutionState()};
+            state.session.SessionResult = fails ? 4 : 6;
+        });
+        window.Rules().ProgramClicked();
+        const char* name = fails ? "a write that fails" : "a write that ends";
+        EXPECT_EQ(waiting.mayEnd, TRUE) << name;
+        EXPECT_EQ(writing.mayEnd, FALSE) << name;
+        EXPECT_EQ(mayEnd(), TRUE) << name;
+        EXPECT_EQ(waiting.awake, static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED))
+            << name;
+        EXPECT_EQ(writing.awake, waiting.awake) << name;
+        EXPECT_EQ(ExecutionState(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace isp::win32app
