@@ -47,6 +47,7 @@ MainWindow::~MainWindow() {
         ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd_);
     }
+    if (taskbarOwner_) ::DestroyWindow(taskbarOwner_);
     if (windowFont_) ::DeleteObject(windowFont_);
     if (labelFont_) ::DeleteObject(labelFont_);
 }
@@ -62,6 +63,8 @@ bool MainWindow::Create() {
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) return false;
+    taskbarOwner_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      ::GetModuleHandleW(nullptr), nullptr);
     // Messages before this one (creation, sizing) need nothing of ours.
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
@@ -286,8 +289,24 @@ void MainWindow::MoveWindow(int left, int top) {
     ::SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void MainWindow::HideTaskbarEntry() {
+    if (!taskbarOwner_) return;
+    // The shell (and wine's X11 driver) decides about the button when a
+    // window is shown: the window is shown again at once as an owned one.
+    const bool shown = ::IsWindowVisible(hwnd_) != FALSE;
+    const bool active = ::GetActiveWindow() == hwnd_;
+    if (shown) ::ShowWindow(hwnd_, SW_HIDE);
+    ::SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(taskbarOwner_));
+    if (shown) ::ShowWindow(hwnd_, active ? SW_SHOW : SW_SHOWNA);
+}
+
 void MainWindow::ShowTaskbarEntryAndRaise() {
+    // The window is its own again; hidden and shown, it has its button
+    // back and comes to the front.
+    ::SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
     if (!::IsWindowVisible(hwnd_)) return;
+    ::ShowWindow(hwnd_, SW_HIDE);
+    ::ShowWindow(hwnd_, SW_SHOW);
     ::SetForegroundWindow(hwnd_);
     ::BringWindowToTop(hwnd_);
 }

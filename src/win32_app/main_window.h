@@ -78,7 +78,7 @@ class MainWindow : private WindowView {
     void MoveWindow(int left, int top) override;
     void ProcessPendingMessages() override { ProcessPending(); }
     void QuitMessageLoop() override;
-    void HideTaskbarEntry() override {}
+    void HideTaskbarEntry() override;
     void ShowTaskbarEntryAndRaise() override;
     void HoldSleep(bool held) override;
     void HoldShutdown(bool held) override;
@@ -89,6 +89,9 @@ class MainWindow : private WindowView {
     HWND manual_ = nullptr;
     HWND noScan_ = nullptr;
     HWND statusBar_ = nullptr;
+    // A window never shown that owns the main window while a run goes: an
+    // owned window has no task-bar button.
+    HWND taskbarOwner_ = nullptr;
     HFONT windowFont_ = nullptr;
     HFONT labelFont_ = nullptr;
     ImageButton open_;

@@ -145,6 +145,29 @@ TEST_F(Win32MainWindowTest, CheckBoxesShowOnlyWhileIdleAndTheLabelHasTwoLines) {
     EXPECT_EQ(std::wstring(text), L"Orla 30 panel\r\n1.05");
 }
 
+// A window has a task-bar button while it is shown, owned by no window and
+// not a tool window.  During a run the main window stays shown without one.
+TEST_F(Win32MainWindowTest, TheTaskbarButtonGoesForTheRunAndComesBack) {
+    const auto hasButton = [this] {
+        const HWND w = window.Handle();
+        return ::IsWindowVisible(w) && !::GetWindow(w, GW_OWNER) &&
+               !(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    };
+    ::ShowWindow(window.Handle(), SW_SHOW);
+    ASSERT_TRUE(hasButton());
+    bool buttonDuringRun = true, shownDuringRun = false;
+    window.Rules().AllEnable();
+    window.Rules().SetProgrammingRun([&] {
+        buttonDuringRun = hasButton();
+        shownDuringRun = ::IsWindowVisible(window.Handle()) != FALSE;
+        state.session.SessionResult = 6;
+    });
+    window.Rules().ProgramClicked();
+    EXPECT_FALSE(buttonDuringRun);
+    EXPECT_TRUE(shownDuringRun);
+    EXPECT_TRUE(hasButton());
+}
+
 // The thread's execution state as Windows keeps it: a call without
 // ES_CONTINUOUS changes nothing that lasts and returns it.
 EXECUTION_STATE ExecutionState() {
