@@ -49,6 +49,8 @@ class MainWindow : private WindowView {
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Every control at its place and every font at its size for dpi_.
+    void LayOut();
     ImageButton& Button(WindowButton button);
     HWND CheckBox(WindowCheckBox box) const;
     // The key character a key-down message stands for: 27 for ESC, 1 .. 26
@@ -100,6 +102,7 @@ class MainWindow : private WindowView {
     StatusLogControl log_;
     std::string title_;
     bool loopEnded_ = false;
+    int dpi_ = 96;  // of the monitor the window is on
     // The device is being written: the session may not end.
     bool shutdownHeld_ = false;
 };

@@ -27,12 +27,13 @@ std::string ManifestOf(const std::wstring& name) {
     return text;
 }
 
-TEST(ApplicationManifest, BothProgramsDeclareThemedControlsNoElevationAndUtf8) {
+TEST(ApplicationManifest, BothProgramsDeclareThemedControlsNoElevationDpiAwarenessAndUtf8) {
     for (const char* program : {ISP_WINDOW_PROGRAM, ISP_CONSOLE_PROGRAM}) {
         const std::string name(program);
         const std::string manifest = ManifestOf(std::wstring(name.begin(), name.end()));
         for (const char* part : {"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                                 "level=\"asInvoker\"", ">UTF-8</activeCodePage>"}) {
+                                 "level=\"asInvoker\"", ">UTF-8</activeCodePage>",
+                                 ">PerMonitorV2</dpiAwareness>", ">true</dpiAware>"}) {
             EXPECT_NE(manifest.find(part), std::string::npos)
                 << "no " << part << " in the manifest of " << name << ":\n"
                 << manifest;
