@@ -46,8 +46,7 @@ PixelRect ScaledRect(const PixelRect& place, int dpi) {
 
 SIZE FrameSize(int width, int height, DWORD style, int dpi) {
     using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    const auto adjustForDpi =
-        User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+    const auto adjustForDpi = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, width, height};
     if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, 0, static_cast<UINT>(dpi)))
         ::AdjustWindowRectEx(&frame, style, FALSE, 0);

@@ -1,8 +1,7 @@
 // The application manifest as Windows finds it in the built programs: the
 // resource of type RT_MANIFEST, number 1, read back from each .exe.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -31,9 +30,9 @@ TEST(ApplicationManifest, BothProgramsDeclareThemedControlsNoElevationDpiAwarene
     for (const char* program : {ISP_WINDOW_PROGRAM, ISP_CONSOLE_PROGRAM}) {
         const std::string name(program);
         const std::string manifest = ManifestOf(std::wstring(name.begin(), name.end()));
-        for (const char* part : {"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                                 "level=\"asInvoker\"", ">UTF-8</activeCodePage>",
-                                 ">PerMonitorV2</dpiAwareness>", ">true</dpiAware>"}) {
+        for (const char* part :
+             {"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\"",
+              ">UTF-8</activeCodePage>", ">PerMonitorV2</dpiAwareness>", ">true</dpiAware>"}) {
             EXPECT_NE(manifest.find(part), std::string::npos)
                 << "no " << part << " in the manifest of " << name << ":\n"
                 << manifest;
