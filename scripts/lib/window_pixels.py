@@ -4,10 +4,12 @@ layout fixes them: the client area's size, the picture buttons at their
 places with their icons, the status log's grid and its inverted progress
 bar, the check boxes shown while idle.
 
-    window_pixels.py PICTURE.png during|after ICON_DIR
+    window_pixels.py PICTURE.png during|after ICON_DIR [SCALE]
 
 PICTURE is the window, its client area of 656 x 292 pixels inside the frame
-wine draws where no window manager does.  `during`: a picture taken while
+wine draws where no window manager does.  SCALE (1 unless given) is the
+screen's DPI over 96: every place and size is that much larger, the log
+keeps its 13 lines and the icons are drawn scaled.  `during`: a picture taken while
 programming (buttons inactive, the bar on the last line); `after`: once the
 run is over and the window idle.  Prints one line per failed check and
 exits 1 when there is one.
@@ -78,8 +80,36 @@ def has_ink(rows, area, face):
     return any(rows[y][x] != face for y in range(top, top + height) for x in range(left, left + width))
 
 
+def scaled_layout(scale):
+    """The layout's places at the scale, as the window rounds them: each edge
+    to the nearest pixel."""
+    global WIDTH, HEIGHT, LOG, BUTTONS, MANUAL_BOX, NO_SCAN_BOX
+
+    def px(v):
+        return int(v * scale + 0.5)
+
+    def rect(left, top, width, height):
+        return (px(left), px(top), px(left + width) - px(left), px(top + height) - px(top))
+
+    WIDTH, HEIGHT = px(WIDTH), px(HEIGHT)
+    LOG = rect(*LOG)
+    BUTTONS = {name: (px(x), px(y)) for name, (x, y) in BUTTONS.items()}
+    MANUAL_BOX = rect(*MANUAL_BOX)
+    NO_SCAN_BOX = rect(*NO_SCAN_BOX)
+    return px(31)
+
+
+def resized(icon, size):
+    """The icon at size x size, each pixel taken from the nearest source pixel."""
+    n = len(icon)
+    return [[icon[min(n - 1, (y * n) // size)][min(n - 1, (x * n) // size)] for x in range(size)]
+            for y in range(size)]
+
+
 def main():
     path, moment, icon_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    scale = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
+    button_size = scaled_layout(scale) if scale != 1.0 else 31
     failures = []
     width, height, whole = read_picture(path)
     # Wine draws the frame of a window that no window manager decorates:
@@ -98,12 +128,17 @@ def main():
     for button, name in icons.items():
         left, top = BUTTONS[button]
         icon = read_icon(f"{icon_dir}/{name}.ico")
+        # Scaled, the picture is resampled: its edges may differ a little.
+        allowed = 8
+        if button_size != 31:
+            icon = resized(icon, button_size)
+            allowed = button_size * button_size // 10
         wrong = icon_differences(rows, left, top, icon, face)
         # The place is exact: one pixel off matches worse.
         shifted = icon_differences(rows, left + 1, top, icon, face)
-        if wrong > 8 or shifted <= wrong:
+        if wrong > allowed or shifted <= wrong:
             failures.append(f"{button} button: {name} not at {left},{top} ({wrong} pixels differ)")
-    if has_ink(rows, (*BUTTONS["Open"], 31, 31), face):
+    if has_ink(rows, (*BUTTONS["Open"], button_size, button_size), face):
         failures.append("the Open button shows")
 
     inverse = tuple(255 - c for c in face)
@@ -126,6 +161,9 @@ def main():
                 failures.append("the inverted bar reaches past the log's right edge")
             if (top - log_top) % line_height:
                 failures.append(f"bar at {top}: not on the grid of {line_height}-pixel lines")
+            if log_height // line_height != 13:
+                failures.append(f"{log_height // line_height} log lines of {line_height} pixels, "
+                                "not 13")
             # Every line above the bar holds text, each inside its own band.
             for line in range((top - log_top) // line_height):
                 band = (log_left, log_top + line * line_height, log_width, line_height)

@@ -4,6 +4,7 @@
 
 #include "package/program_listing.h"
 #include "platform/bytes.h"
+#include "platform/system_sleep.h"
 #include "platform/terminal_text.h"
 #include "shell/reported_run.h"
 
@@ -41,7 +42,11 @@ void ConsoleApplication::RunAndReport() {
 void ConsoleApplication::ProgramCommand() {
     ProgramLoopState loop{state.session,      package.ProgramIndex,   state.run.ChosenProgram,
                           package.DeviceCode, state.link.StopRequest, state.link.WaitBudget};
+    // The computer stays awake from the run's start to its end.
+    if (!platform::HoldSystemAwake(true))
+        op->Say("The system refused to keep the PC awake: it may sleep during the run.");
     RunProgramCommand(loop, *host, [this] { RunAndReport(); });
+    platform::HoldSystemAwake(false);
 }
 
 void ConsoleApplication::ShowPrograms() {

@@ -70,7 +70,7 @@ ChoiceAnswer TerminalOperator::Choose(const ChoiceRequest& request) {
     return answer;
 }
 
-void TerminalOperator::OnStopKey() {
+void TerminalOperator::OnStopKey(bool ending) {
     if (Abandoned()) return;
     if (!phase_.writing) {
         warned_ = false;
@@ -81,18 +81,21 @@ void TerminalOperator::OnStopKey() {
         }
         return;
     }
-    if (!warned_) {
+    // The system waits a few seconds only: no warning first.
+    if (!warned_ && !ending) {
         warned_ = true;
         Say(kWriteWarning);
         return;
     }
     if (line_) line_->Abandon();
     link_.RequestStop();
-    Say(kAbandoned);
+    Say(ending ? kAbandonedAtEnd : kAbandoned);
 }
 
 void TerminalOperator::TakeStopKeys() {
-    for (int n = console_.TakeStopSignals(); n > 0; --n) OnStopKey();
+    // The system's requests to end are among the stops; they are taken first.
+    int ending = console_.TakeEndRequests();
+    for (int n = console_.TakeStopSignals(); n > 0; --n) OnStopKey(ending-- > 0);
     // A stop key that came before the run: the run's first wait ends on it.
     if (stopPending_ && phase_.busy && !phase_.writing) {
         stopPending_ = false;
@@ -101,6 +104,7 @@ void TerminalOperator::TakeStopKeys() {
 }
 
 void TerminalOperator::PromptAnswered() {
+    console_.TakeEndRequests();
     console_.TakeStopSignals();
     stopPending_ = false;
 }

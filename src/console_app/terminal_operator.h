@@ -68,9 +68,15 @@ class TerminalOperator : public MachineOperator {
     static constexpr const char* kAbandoned =
         "Abandoned: the port is closed and the device is left half-written.  "
         "Run the update again to program it.";
+    // The system ending the process during a write abandons it at once.
+    static constexpr const char* kAbandonedAtEnd =
+        "Windows is ending this program (console closed, log-off or shut-down): "
+        "the write is abandoned, the port is closed and the device is left "
+        "half-written.  Run the update again to program it.";
 
   private:
-    void OnStopKey();
+    // A stop key, or the system ending the process (ending).
+    void OnStopKey(bool ending);
 
     Console& console_;
     LinkState& link_;

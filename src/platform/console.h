@@ -1,7 +1,8 @@
 // The terminal of the console front end, as narrow as its platforms allow:
 // whether someone can answer, a line of text to the terminal, one answer
 // read from it, the stop keys (Ctrl+C and the requests to end) counted, and
-// the terminal kept quiet while a run goes.  Implemented in src/posix/console.cpp and src/win32/console.cpp.
+// the terminal kept quiet while a run goes.  Implemented in src/posix/console.cpp and
+// src/win32/console.cpp.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,9 @@ class Console {
     // Stop keys (Ctrl+C) and requests to end (SIGTERM, SIGHUP) since the
     // last call.
     virtual int TakeStopSignals() = 0;
+    // Of those, the system ending the process (Windows: the console window
+    // closed, log-off, shut-down) since the last call.
+    virtual int TakeEndRequests() { return 0; }
     // Waits until handle (when >= 0) has input, a stop key comes, or
     // timeoutMs pass.  A stop key that came since the last TakeStopSignals
     // ends the wait at once, so none is slept through.

@@ -15,6 +15,11 @@ bool InstallStopSignals();
 
 // The stops since the last call.
 int TakeStopSignals();
+// Of those stops, the ones that were the system ending the process (Windows:
+// the console window closed, the user logging off, the system shutting
+// down), since the last call; always 0 on POSIX, where SIGTERM and SIGHUP
+// stay plain stops.
+int TakeEndRequests();
 // A stop came that TakeStopSignals has not taken yet.
 bool StopSignalPending();
 

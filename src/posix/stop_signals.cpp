@@ -53,6 +53,10 @@ int TakeStopSignals() {
     return gStopSignals.exchange(0);
 }
 
+int TakeEndRequests() {
+    return 0;
+}
+
 bool StopSignalPending() {
     return gStopSignals.load() != 0;
 }

@@ -80,6 +80,7 @@ class Win32Console : public Console {
     }
 
     int TakeStopSignals() override { return platform::TakeStopSignals(); }
+    int TakeEndRequests() override { return platform::TakeEndRequests(); }
 
     // The stop event is reset only when it woke the wait, so a wait costs no
     // extra call; an event whose stop was counted already ends one later

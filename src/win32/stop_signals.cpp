@@ -17,6 +17,8 @@ namespace {
 // The control handler runs on a thread of its own that Windows starts; it
 // can reach only process-wide values.
 std::atomic<int> gStopSignals{0};
+// The stops that were the system ending the process.
+std::atomic<int> gEndRequests{0};
 // Set on every stop, so a wait for an answer ends at once.
 HANDLE gStopEvent = nullptr;
 bool gHandlerInstalled = false;
@@ -32,7 +34,9 @@ BOOL WINAPI OnControl(DWORD type) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             // Windows ends the process when the handler returns; the run is
-            // asked to stop, and the few seconds Windows grants let it.
+            // asked to stop (during a write: to abandon it), and the few
+            // seconds Windows grants let it close the port.
+            gEndRequests.fetch_add(1);
             gStopSignals.fetch_add(1);
             if (gStopEvent) ::SetEvent(gStopEvent);
             ::Sleep(5000);
@@ -52,6 +56,10 @@ bool InstallStopSignals() {
 
 int TakeStopSignals() {
     return gStopSignals.exchange(0);
+}
+
+int TakeEndRequests() {
+    return gEndRequests.exchange(0);
 }
 
 bool StopSignalPending() {

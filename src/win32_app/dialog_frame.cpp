@@ -1,5 +1,7 @@
 #include "win32_app/dialog_frame.h"
 
+#include "win32_app/window_dpi.h"
+
 namespace isp::win32app {
 
 namespace {
@@ -38,20 +40,29 @@ int ModalDialog::Run(HWND owner, const std::wstring& caption, int clientWidth, i
 HWND ModalDialog::AddControl(HWND parent, const wchar_t* windowClass, const std::wstring& text,
                              DWORD style, const DialogBox& place, int id, HFONT font,
                              DWORD exStyle) {
+    const PixelRect at = ScaledRect(PixelRect{place.x, place.y, place.width, place.height}, dpi_);
     HWND control = ::CreateWindowExW(
-        exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.x, place.y,
-        place.width, place.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, at.left, at.top,
+        at.width, at.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         ::GetModuleHandleW(nullptr), nullptr);
     if (control && font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
 
 HFONT ModalDialog::Font(int pixelHeight) {
-    HFONT font = ::CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT font = ::CreateFontW(-Scaled(pixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
     if (font) fonts_.push_back(font);
     return font;
+}
+
+int ModalDialog::Scaled(int pixels) const {
+    return ScaledPixels(pixels, dpi_);
+}
+
+int ModalDialog::Unscaled(int pixels) const {
+    return ::MulDiv(pixels, kLayoutDpi, dpi_);
 }
 
 void ModalDialog::FocusControl(HWND dialog, HWND control) {
@@ -59,7 +70,7 @@ void ModalDialog::FocusControl(HWND dialog, HWND control) {
 }
 
 void ModalDialog::Place(HWND dialog, HWND owner) {
-    RECT frame = {0, 0, clientWidth_, clientHeight_};
+    RECT frame = {0, 0, Scaled(clientWidth_), Scaled(clientHeight_)};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;
@@ -79,6 +90,7 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND dialog, UINT message, WPARAM wPara
         case WM_INITDIALOG: {
             self = reinterpret_cast<ModalDialog*>(lParam);
             ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            self->dpi_ = WindowDpi(dialog);
             ::SetWindowTextW(dialog, self->caption_.c_str());
             self->Place(dialog, ::GetWindow(dialog, GW_OWNER));
             return self->OnInit(dialog) ? TRUE : FALSE;

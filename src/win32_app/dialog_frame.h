@@ -4,6 +4,8 @@
 // gives the keyboard behaviour: Enter presses the default button (IDOK),
 // ESC and the close box give IDCANCEL, Tab and the "&" accelerators move
 // between the controls; the owner is disabled while the dialog is open.
+// Places, sizes and fonts are given in pixels at 96 DPI and scaled to the
+// DPI of the dialog's monitor.
 #pragma once
 
 #include <windows.h>
@@ -31,11 +33,15 @@ class ModalDialog {
     // The dialog became active (also when it opens).
     virtual void OnActivate(HWND dialog) { (void)dialog; }
 
-    // A child control at its place (client pixels) in the font given.
+    // A child control at its place (client pixels at 96 DPI) in the font given.
     HWND AddControl(HWND parent, const wchar_t* windowClass, const std::wstring& text, DWORD style,
                     const DialogBox& place, int id, HFONT font, DWORD exStyle = 0);
-    // "MS Sans Serif" of that character height in pixels, freed with the dialog.
+    // "MS Sans Serif" of that character height in pixels at 96 DPI, freed
+    // with the dialog.
     HFONT Font(int pixelHeight);
+    // Pixels at 96 DPI on the dialog's monitor, and back.
+    int Scaled(int pixels) const;
+    int Unscaled(int pixels) const;
     // Moves the keyboard focus to a control the way the dialog manager does.
     static void FocusControl(HWND dialog, HWND control);
 
@@ -46,6 +52,7 @@ class ModalDialog {
     std::vector<HFONT> fonts_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
+    int dpi_ = 96;
     std::wstring caption_;
 };
 

@@ -29,10 +29,17 @@ ImageButton::~ImageButton() {
     if (icon_) ::DestroyIcon(icon_);
 }
 
-bool ImageButton::Create(HWND parent, int x, int y) {
+bool ImageButton::Create(HWND parent, int x, int y, int size) {
     if (!RegisterControlClass(kClassName, &ImageButton::WindowProc)) return false;
-    hwnd_ = CreateControlWindow(kClassName, parent, x, y, kSize, kSize, this);
+    size_ = size;
+    hwnd_ = CreateControlWindow(kClassName, parent, x, y, size_, size_, this);
     return hwnd_ != nullptr;
+}
+
+void ImageButton::Move(int x, int y, int size) {
+    size_ = size;
+    if (hwnd_) ::SetWindowPos(hwnd_, nullptr, x, y, size_, size_, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!pictureName_.empty()) LoadPicture(pictureName_);
 }
 
 LRESULT CALLBACK ImageButton::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -73,7 +80,7 @@ LRESULT CALLBACK ImageButton::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
 // press and release is a click.
 void ImageButton::OnRelease(LPARAM lParam) {
     const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    const bool inside = at.x >= 0 && at.y >= 0 && at.x < kSize && at.y < kSize;
+    const bool inside = at.x >= 0 && at.y >= 0 && at.x < size_ && at.y < size_;
     const bool fire = pressed_ && enabled_ && inside;
     pressed_ = false;
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
@@ -81,9 +88,9 @@ void ImageButton::OnRelease(LPARAM lParam) {
 }
 
 void ImageButton::Paint(HDC dc) {
-    RECT all{0, 0, kSize, kSize};
+    RECT all{0, 0, size_, size_};
     ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
-    if (icon_) ::DrawIconEx(dc, 0, 0, icon_, kSize, kSize, 0, nullptr, DI_NORMAL);
+    if (icon_) ::DrawIconEx(dc, 0, 0, icon_, size_, size_, 0, nullptr, DI_NORMAL);
 }
 
 void ImageButton::SetState(bool enabled) {
@@ -105,7 +112,7 @@ bool ImageButton::LoadPicture(const std::string& name) {
     const std::wstring resource = ResourceName(name);
     if (resource.empty()) return false;
     auto* icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), resource.c_str(),
-                                                 IMAGE_ICON, kSize, kSize, LR_DEFAULTCOLOR));
+                                                 IMAGE_ICON, size_, size_, LR_DEFAULTCOLOR));
     if (!icon) return false;
     if (icon_) ::DestroyIcon(icon_);
     icon_ = icon;

@@ -19,8 +19,12 @@ class ImageButton {
     ImageButton(const ImageButton&) = delete;
     ImageButton& operator=(const ImageButton&) = delete;
 
-    // Makes the button a child window (class "ImageButton") of `parent`.
-    bool Create(HWND parent, int x, int y);
+    // Makes the button a child window (class "ImageButton") of `parent`,
+    // `size` pixels square (kSize at 96 DPI).
+    bool Create(HWND parent, int x, int y, int size = kSize);
+    // A new place and size (the monitor's DPI changed); the picture is
+    // loaded again at the new size.
+    void Move(int x, int y, int size);
     HWND Handle() const { return hwnd_; }
 
     // Enable (or disable) the button, then show the icon resource of that
@@ -50,6 +54,7 @@ class ImageButton {
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
     HICON icon_ = nullptr;
+    int size_ = kSize;
     std::string pictureName_;
     std::wstring hint_;
     bool enabled_ = true;

@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include "platform/system_sleep.h"
 #include "win32_app/resource_ids.h"
 #include "win32_app/win32_fonts.h"
+#include "win32_app/window_dpi.h"
 #include "window/window_layout.h"
 
 namespace isp::win32app {
@@ -14,6 +16,8 @@ constexpr wchar_t kWindowClass[] = L"MainWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kManualId = 200;
 constexpr int kNoScanId = 201;
+constexpr wchar_t kShutdownBlockReason[] =
+    L"Programming a device: switching off now leaves it without firmware";
 
 HWND Child(HWND parent, const wchar_t* kind, DWORD style, const PixelRect& r, int id) {
     return ::CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left,
@@ -44,6 +48,7 @@ MainWindow::~MainWindow() {
         ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd_);
     }
+    if (taskbarOwner_) ::DestroyWindow(taskbarOwner_);
     if (windowFont_) ::DeleteObject(windowFont_);
     if (labelFont_) ::DeleteObject(labelFont_);
 }
@@ -52,21 +57,18 @@ bool MainWindow::Create() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     if (!RegisterWindowClass(&MainWindow::WindowProc)) return false;
-    // The client area has the layout's size; the frame is added around it.
-    RECT frame{0, 0, layout::kClientWidth, layout::kClientHeight};
-    ::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    // Made at the layout's size, then sized for the DPI of its monitor.
     hwnd_ = ::CreateWindowExW(0, kWindowClass, L"", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              layout::kClientWidth, layout::kClientHeight, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) return false;
+    dpi_ = WindowDpi(hwnd_);
+    taskbarOwner_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      ::GetModuleHandleW(nullptr), nullptr);
     // Messages before this one (creation, sizing) need nothing of ours.
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
-    windowFont_ = CreateWindowFont();
-    labelFont_ = CreateCourierNewPixels(layout::kLabelFontPixels);
-
     label_ = Child(hwnd_, L"STATIC", SS_CENTER | SS_NOPREFIX, layout::kLabel, 0);
-    ::SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
 
     open_.Create(hwnd_, layout::kOpenButton.left, layout::kOpenButton.top);
     program_.Create(hwnd_, layout::kProgramButton.left, layout::kProgramButton.top);
@@ -87,20 +89,55 @@ bool MainWindow::Create() {
     manual_ = Child(hwnd_, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, layout::kManualBox, kManualId);
     noScan_ =
         Child(hwnd_, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, layout::kDoNotScanBox, kNoScanId);
-    for (HWND box : {manual_, noScan_}) {
-        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    for (HWND box : {manual_, noScan_})
         ::SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    }
 
     statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                    hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-    // Two panels of half the width each: the version and the port.
-    int parts[2] = {layout::kClientWidth / 2, -1};
-    ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const SIZE frame = FrameSize(ScaledPixels(layout::kClientWidth, dpi_),
+                                 ScaledPixels(layout::kClientHeight, dpi_), kWindowStyle, dpi_);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut();
 
     rules_.FormCreate();
     return true;
+}
+
+void MainWindow::LayOut() {
+    const auto place = [this](HWND control, const PixelRect& at) {
+        const PixelRect r = ScaledRect(at, dpi_);
+        ::SetWindowPos(control, nullptr, r.left, r.top, r.width, r.height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const auto button = [this](ImageButton& b, const PixelRect& at) {
+        const PixelRect r = ScaledRect(at, dpi_);
+        b.Move(r.left, r.top, r.width);
+    };
+    // New fonts first; the old ones go once no control uses them.
+    HFONT oldWindowFont = windowFont_, oldLabelFont = labelFont_;
+    windowFont_ = CreateWindowFont(dpi_);
+    labelFont_ = CreateCourierNewPixels(ScaledPixels(layout::kLabelFontPixels, dpi_));
+
+    place(label_, layout::kLabel);
+    ::SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), TRUE);
+    button(open_, layout::kOpenButton);
+    button(program_, layout::kProgramButton);
+    button(stop_, layout::kStopButton);
+    const PixelRect l = ScaledRect(layout::kStatusLog, dpi_);
+    log_.Move(l.left, l.top, l.width, l.height, dpi_);
+    place(manual_, layout::kManualBox);
+    place(noScan_, layout::kDoNotScanBox);
+    for (HWND control : {manual_, noScan_, statusBar_})
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), TRUE);
+    // Two panels of half the width each: the version and the port.  The bar
+    // takes its height from its font and its width from the window.
+    int parts[2] = {ScaledPixels(layout::kClientWidth / 2, dpi_), -1};
+    ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
+
+    if (oldWindowFont) ::DeleteObject(oldWindowFont);
+    if (oldLabelFont) ::DeleteObject(oldLabelFont);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -130,11 +167,28 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ::PostMessageW(hwnd_, WM_NULL, 0, 0);
             }
             return 0;
+        case WM_SIZE:
+            // The status bar places itself along the bottom of the client area.
+            if (statusBar_) ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
+            break;
+        case WM_DPICHANGED: {
+            // Another monitor (or its scale changed): the suggested
+            // rectangle, and everything laid out again at the new DPI.
+            dpi_ = HIWORD(wParam);
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            LayOut();
+            ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_QUERYENDSESSION:
-            return TRUE;
+            // Refused while the device is erased, programmed or verified;
+            // Windows shows the reason registered for that time.
+            return shutdownHeld_ ? FALSE : TRUE;
         case WM_ENDSESSION:
-            // The session ends: as a request to end, a run in progress goes
-            // on to its end first.
+            // The session ends (never during a write): a run waiting for the
+            // device is asked to end.
             if (wParam) rules_.QuitApplication();
             return 0;
         default:
@@ -281,10 +335,43 @@ void MainWindow::MoveWindow(int left, int top) {
     ::SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void MainWindow::HideTaskbarEntry() {
+    if (!taskbarOwner_) return;
+    // The shell (and wine's X11 driver) decides about the button when a
+    // window is shown: the window is shown again at once as an owned one.
+    const bool shown = ::IsWindowVisible(hwnd_) != FALSE;
+    const bool active = ::GetActiveWindow() == hwnd_;
+    if (shown) ::ShowWindow(hwnd_, SW_HIDE);
+    ::SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(taskbarOwner_));
+    if (shown) ::ShowWindow(hwnd_, active ? SW_SHOW : SW_SHOWNA);
+}
+
 void MainWindow::ShowTaskbarEntryAndRaise() {
+    // The window is its own again; hidden and shown, it has its button
+    // back and comes to the front.
+    ::SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
     if (!::IsWindowVisible(hwnd_)) return;
+    ::ShowWindow(hwnd_, SW_HIDE);
+    ::ShowWindow(hwnd_, SW_SHOW);
     ::SetForegroundWindow(hwnd_);
     ::BringWindowToTop(hwnd_);
+}
+
+void MainWindow::HoldSleep(bool held) {
+    if (!platform::HoldSystemAwake(held) && held)
+        log_.AddLine("The system refused to keep the PC awake: it may sleep during the run.");
+}
+
+void MainWindow::HoldShutdown(bool held) {
+    if (held == shutdownHeld_) return;
+    shutdownHeld_ = held;
+    // The reason is only the text Windows shows; the refusal itself is the
+    // answer to WM_QUERYENDSESSION.
+    if (held) {
+        ::ShutdownBlockReasonCreate(hwnd_, kShutdownBlockReason);
+    } else {
+        ::ShutdownBlockReasonDestroy(hwnd_);
+    }
 }
 
 }  // namespace isp::win32app

@@ -49,6 +49,8 @@ class MainWindow : private WindowView {
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Every control at its place and every font at its size for dpi_.
+    void LayOut();
     ImageButton& Button(WindowButton button);
     HWND CheckBox(WindowCheckBox box) const;
     // The key character a key-down message stands for: 27 for ESC, 1 .. 26
@@ -78,8 +80,10 @@ class MainWindow : private WindowView {
     void MoveWindow(int left, int top) override;
     void ProcessPendingMessages() override { ProcessPending(); }
     void QuitMessageLoop() override;
-    void HideTaskbarEntry() override {}
+    void HideTaskbarEntry() override;
     void ShowTaskbarEntryAndRaise() override;
+    void HoldSleep(bool held) override;
+    void HoldShutdown(bool held) override;
 
     MainWindowRules rules_;
     HWND hwnd_ = nullptr;
@@ -87,6 +91,9 @@ class MainWindow : private WindowView {
     HWND manual_ = nullptr;
     HWND noScan_ = nullptr;
     HWND statusBar_ = nullptr;
+    // A window never shown that owns the main window while a run goes: an
+    // owned window has no task-bar button.
+    HWND taskbarOwner_ = nullptr;
     HFONT windowFont_ = nullptr;
     HFONT labelFont_ = nullptr;
     ImageButton open_;
@@ -95,6 +102,9 @@ class MainWindow : private WindowView {
     StatusLogControl log_;
     std::string title_;
     bool loopEnded_ = false;
+    int dpi_ = 96;  // of the monitor the window is on
+    // The device is being written: the session may not end.
+    bool shutdownHeld_ = false;
 };
 
 }  // namespace isp::win32app

@@ -41,9 +41,7 @@ void PortDialog::ForgetPort() {
 }
 
 bool PortDialog::OnInit(HWND dialog) {
-    HDC screen = ::GetDC(nullptr);
-    HFONT font = Font(::MulDiv(kFontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72));
-    ::ReleaseDC(nullptr, screen);
+    HFONT font = Font(::MulDiv(kFontPoints, 96, 72));
     ::SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     WNDCLASSEXW listClass{};
@@ -79,7 +77,8 @@ bool PortDialog::OnInit(HWND dialog) {
     scroll.cbSize = sizeof scroll;
     scroll.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     scroll.nMax = Layout::ContentHeight(static_cast<int>(entries.size()) - 1) - 1;
-    scroll.nPage = static_cast<UINT>(client.bottom);
+    // The scroll positions count pixels at 96 DPI, as the layout does.
+    scroll.nPage = static_cast<UINT>(Unscaled(client.bottom));
     ::SetScrollInfo(list_, SB_VERT, &scroll, TRUE);
 
     HWND slow =
@@ -194,8 +193,8 @@ void PortDialog::ScrollTo(int position) {
     // The buttons are moved, not the pixels: this works before the dialog
     // shows too.
     for (std::size_t i = 0; i < buttons_.size(); ++i)
-        ::SetWindowPos(buttons_[i], nullptr, Layout::kButtonLeft,
-                       Layout::ButtonTop(static_cast<int>(i)) - position, 0, 0,
+        ::SetWindowPos(buttons_[i], nullptr, Scaled(Layout::kButtonLeft),
+                       Scaled(Layout::ButtonTop(static_cast<int>(i)) - position), 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::InvalidateRect(list_, nullptr, TRUE);
 }

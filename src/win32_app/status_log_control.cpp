@@ -112,7 +112,7 @@ void StatusLogControl::FreeBitmap() {
 
 void StatusLogControl::EnsureFont() {
     if (font_) return;
-    font_ = CreateCourierNewPoints(points_);
+    font_ = CreateCourierNewPoints(points_, dpi_);
 }
 
 uint32_t StatusLogControl::Pixel(int x, int y) const {
@@ -128,7 +128,7 @@ void StatusLogControl::Reset() {
 
 void StatusLogControl::SetFontSize(int points) {
     points_ = points;
-    HFONT font = CreateCourierNewPoints(points_);
+    HFONT font = CreateCourierNewPoints(points_, dpi_);
     if (!font) return;
     if (memDc_ && font_) ::SelectObject(memDc_, font);
     if (font_) ::DeleteObject(font_);
@@ -146,6 +146,21 @@ void StatusLogControl::ClearLog() {
     RECT all{0, 0, width_, height_};
     ::FillRect(memDc_, &all, ::GetSysColorBrush(COLOR_BTNFACE));
     Show(all);
+}
+
+void StatusLogControl::Move(int x, int y, int width, int height, int dpi) {
+    dpi_ = dpi;
+    SetFontSize(points_);
+    if (hwnd_) ::SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The same lines on the new grid; they were handed on already (or will
+    // be, the current one), so the finished-line sink is left out meanwhile.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= grid_.LineCount(); ++i) lines.push_back(grid_.Line(i));
+    auto sink = std::move(grid_.onLineFinished);
+    grid_.onLineFinished = nullptr;
+    ClearLog();
+    for (const std::string& line : lines) AddLine(line);
+    grid_.onLineFinished = std::move(sink);
 }
 
 void StatusLogControl::AddLine(const std::string& text) {

@@ -27,6 +27,11 @@ class StatusLogControl : private StatusGridSurface {
     // bitmap in the button-face colour.
     bool Create(HWND parent, int x, int y, int width, int height);
     HWND Handle() const { return hwnd_; }
+    // The DPI the log font's points are measured at (0: the screen's).
+    void SetDpi(int dpi) { dpi_ = dpi; }
+    // A new place, size and DPI (the window moved to another monitor): the
+    // font follows, and the lines are drawn again on the new grid.
+    void Move(int x, int y, int width, int height, int dpi);
 
     // Sets the log font (Courier New 12 points) and clears the log.
     void Reset();
@@ -73,6 +78,7 @@ class StatusLogControl : private StatusGridSurface {
     HFONT font_ = nullptr;
     int points_ = 12;
     StatusGrid grid_;
+    int dpi_ = 0;
 };
 
 }  // namespace isp::win32app

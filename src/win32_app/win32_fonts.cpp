@@ -36,15 +36,17 @@ HFONT CreateCourierNewPixels(int pixels) {
     return CreateFixed(-pixels, L"Courier New");
 }
 
-HFONT CreateCourierNewPoints(int points) {
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
+HFONT CreateCourierNewPoints(int points, int dpi) {
+    if (dpi <= 0) {
+        HDC screen = ::GetDC(nullptr);
+        dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen) ::ReleaseDC(nullptr, screen);
+    }
     return CreateFixed(-::MulDiv(points, dpi, 72), L"Courier New");
 }
 
-HFONT CreateWindowFont() {
-    return CreateFace(-11, L"MS Sans Serif", DEFAULT_PITCH | FF_SWISS);
+HFONT CreateWindowFont(int dpi) {
+    return CreateFace(-::MulDiv(11, dpi, 96), L"MS Sans Serif", DEFAULT_PITCH | FF_SWISS);
 }
 
 std::wstring FontFaceName(HFONT font) {

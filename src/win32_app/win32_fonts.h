@@ -13,11 +13,11 @@ namespace isp::win32app {
 // internal leading), or the nearest fixed-pitch font.  The caller owns it.
 HFONT CreateCourierNewPixels(int pixels);
 
-// Courier New of `points` on the screen's vertical resolution.
-HFONT CreateCourierNewPoints(int points);
+// Courier New of `points` at `dpi` (0: the screen's vertical resolution).
+HFONT CreateCourierNewPoints(int points, int dpi = 0);
 
-// The window's font: "MS Sans Serif" 11 pixels high.
-HFONT CreateWindowFont();
+// The window's font: "MS Sans Serif" 11 pixels high at 96 DPI, scaled to `dpi`.
+HFONT CreateWindowFont(int dpi = 96);
 
 // The face a font resolves to on the screen (for tests and diagnostics).
 std::wstring FontFaceName(HFONT font);

@@ -66,6 +66,7 @@ void MainWindowRules::ProgramClicked() {
     ProgramLoopState loop{state_.session,      package_.ProgramIndex,   state_.run.ChosenProgram,
                           package_.DeviceCode, state_.link.StopRequest, state_.link.WaitBudget};
     // Each pass loads its program afresh; the label shows the one it loaded.
+    // The PC stays awake for the whole command, every pass of it.
     commandRunning_ = true;
     view_.HoldSleep(true);
     RunProgramCommand(loop, *this, [this] {
@@ -107,11 +108,13 @@ void MainWindowRules::QuitApplication() {
 
 void MainWindowRules::DisableWindow() {
     view_.SetWindowEnabled(false);
+    // Erasing, programming and verifying: ending the session now would
+    // leave the device without firmware.
+    view_.HoldShutdown(true);
 }
 
-void MainWindowRules::DisableWindowForWriting() {
+void MainWindowRules::DisableInput() {
     view_.SetWindowEnabled(false);
-    view_.HoldShutdown(true);
 }
 
 void MainWindowRules::EnableWindow() {

@@ -42,10 +42,11 @@ class MainWindowRules : private ProgramCommandHost {
     bool MayClose() const;
     // Asks the application to end; the message loop ends once control is back.
     void QuitApplication() override;
-    // The whole window takes no input: for an unattended run, and (with the
-    // session kept from ending) while erasing, programming and verifying.
+    // The whole window takes no input while the device is erased, programmed
+    // and verified, and the session may not end until it is enabled again.
     void DisableWindow();
-    void DisableWindowForWriting();
+    // No input for a whole unattended run; the session may end meanwhile.
+    void DisableInput();
 
     bool ButtonEnabled(WindowButton button) const;
     // A Program command is between its start and its end.

@@ -30,7 +30,7 @@ class WindowRunHost : public RunWindow {
         : state_(state), window_(window), portDialog_(portDialog) {}
 
     void AllDisable(bool stopToo) override { window_.AllDisable(stopToo); }
-    void DisableWindow() override { window_.DisableWindowForWriting(); }
+    void DisableWindow() override { window_.DisableWindow(); }
     bool ManualProgramSelect() const override {
         return window_.CheckBoxChecked(WindowCheckBox::ManualProgramSelect);
     }

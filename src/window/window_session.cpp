@@ -58,7 +58,7 @@ void WindowSession::Start() {
         window.AllEnable();
         if (commandLine.startRun) {
             if (commandLine.unattended) {
-                window.DisableWindow();  // no mouse or keyboard input
+                window.DisableInput();  // no mouse or keyboard input
                 TakeUnattendedOptions();
             }
             port->SetChosenPort(CommandLinePort());

@@ -17,6 +17,7 @@ class ScriptedConsole : public Console {
     std::string said;  // every text and prompt, in order
     int prompts = 0;
     int stopSignals = 0;
+    int endRequests = 0;  // of the stop signals, the system ending the process
     bool interactive = true;
     bool quiet = false;
     std::vector<int> waits;  // the timeout of every WaitInput, in order
@@ -42,6 +43,11 @@ class ScriptedConsole : public Console {
     int TakeStopSignals() override {
         const int n = stopSignals;
         stopSignals = 0;
+        return n;
+    }
+    int TakeEndRequests() override {
+        const int n = endRequests;
+        endRequests = 0;
         return n;
     }
     void SetQuiet(bool on) override { quiet = on; }

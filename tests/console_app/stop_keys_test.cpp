@@ -64,6 +64,32 @@ TEST_F(StopKeys, DuringAWriteTheFirstKeyWarnsAndTheSecondAbandonsTheLine) {
     EXPECT_EQ(console.prompts, 0);
 }
 
+// The system ending the process (the console closed, log-off, shut-down)
+// gives a few seconds only: during a write it abandons at once, as a second
+// key would, and says why; outside a write it is the Stop command.
+TEST_F(StopKeys, TheSystemEndingTheProcessAbandonsAWriteAtOnce) {
+    struct Case {
+        const char* name;
+        bool writing;
+        bool abandoned;
+    };
+    for (const Case& c : {Case{"waiting", false, false}, Case{"during a write", true, true}}) {
+        link = LinkState{};
+        phase.busy = true;
+        phase.writing = c.writing;
+        console.said.clear();
+        console.endRequests = 1;
+        Keys(1);
+        EXPECT_TRUE(link.StopRequest) << c.name;
+        EXPECT_EQ(op.Abandoned(), c.abandoned) << c.name;
+        EXPECT_EQ(line.Lost(), c.abandoned) << c.name;
+        EXPECT_EQ(console.said.find("Windows is ending this program") != std::string::npos,
+                  c.abandoned)
+            << c.name;
+        EXPECT_EQ(console.said.find("Press Ctrl+C again"), std::string::npos) << c.name;
+    }
+}
+
 // Two keys at once (pressed faster than the pump looks) abandon as well.
 TEST_F(StopKeys, TwoKeysTogetherDuringAWriteAbandon) {
     phase.busy = phase.writing = true;

@@ -50,5 +50,44 @@ TEST(Win32MessageBoxes, KeysGiveTheirAnswers) {
     }
 }
 
+// ESC, the close box and Alt+F4 are the box's own answers, not Windows':
+// a plain Yes/No box of Windows ignores them (and wine's gives Cancel), so
+// the answer codes themselves are checked.
+TEST(Win32MessageBoxes, EscAndTheCloseBoxAnswerNoOrClose) {
+    test::OwnerWindow owner;
+    ASSERT_TRUE(owner.Handle()) << "no window without a display";
+    const Step esc = [](HWND) { test::PressKey(VK_ESCAPE); };
+    const Step closeBox = [](HWND box) { ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); };
+    const Step close = [](HWND box) { ::PostMessageW(box, WM_CLOSE, 0, 0); };
+    struct Case {
+        const char* name;
+        bool informationOnly;
+        Step key;
+        int answer;
+    };
+    const std::vector<Case> cases = {
+        {"question, ESC", false, esc, IDNO},
+        {"question, close box", false, closeBox, IDNO},
+        {"question, close", false, close, IDNO},
+        {"information, ESC", true, esc, IDOK},
+        {"information, close box", true, closeBox, IDOK},
+    };
+    for (const Case& c : cases) {
+        bool closeOffered = false;
+        test::DialogScript script({[&](HWND box) {
+                                       // The system menu's Close is there and enabled.
+                                       const UINT state = ::GetMenuState(
+                                           ::GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND);
+                                       closeOffered = state != static_cast<UINT>(-1) &&
+                                                      !(state & (MF_GRAYED | MF_DISABLED));
+                                   },
+                                   c.key});
+        const int answer = ShowMessageBox(owner.Handle(), "ISP", "Continue ?", c.informationOnly);
+        EXPECT_TRUE(script.Finished()) << c.name;
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_TRUE(closeOffered) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace isp::win32app

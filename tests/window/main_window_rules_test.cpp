@@ -165,6 +165,47 @@ TEST_F(MainWindowRulesTest, ProgramCommandShowsTheLoadedLabelAndLeavesTheWindowU
     EXPECT_FALSE(rules.ButtonEnabled(WindowButton::Stop));
 }
 
+// The PC is kept awake for the whole Program command and the session from
+// ending only while the device is written, however the passes end.
+TEST_F(MainWindowRulesTest, SleepIsHeldForTheCommandAndShutdownOnlyWhileWriting) {
+    struct Case {
+        const char* name;
+        std::vector<int> passes;  // per pass: 0 no write, 1 write that ends, 2 write that fails
+        std::string holds;
+    };
+    const std::vector<Case> cases = {
+        {"no device answers", {0, 0}, "sleep+ shutdown- sleep- "},
+        {"the second program writes", {0, 1}, "sleep+ shutdown+ shutdown- sleep- "},
+        {"the write fails", {2}, "sleep+ shutdown+ shutdown- sleep- "},
+    };
+    for (const Case& c : cases) {
+        view.holds.clear();
+        package.DeviceCode = 1;
+        package.ProgramIndex = 0;
+        size_t pass = 0;
+        rules.AllEnable();
+        rules.SetProgrammingRun([&] {
+            const int kind = c.passes[pass++];
+            rules.AllDisable(false);
+            if (kind != 0) rules.DisableWindow();
+            // Another pass only after one that found no device.
+            state.session.SessionResult = kind == 0 ? 3 : kind == 1 ? 6 : 4;
+            if (pass == c.passes.size() && kind == 0) package.ProgramIndex = 0;
+        });
+        rules.ProgramClicked();
+        EXPECT_EQ(pass, c.passes.size()) << c.name;
+        EXPECT_EQ(view.holds, c.holds) << c.name;
+        EXPECT_TRUE(view.windowEnabled) << c.name;
+    }
+
+    // An unattended run takes no input from its start, but only its write
+    // keeps the session from ending.
+    view.holds.clear();
+    rules.DisableInput();
+    EXPECT_FALSE(view.windowEnabled);
+    EXPECT_EQ(view.holds, "");
+}
+
 TEST_F(MainWindowRulesTest, TitleFollowsTheLogAndQuitEndsTheLoop) {
     rules.SetTitle(false, "Device");
     EXPECT_EQ(view.title, "ISP - Device");

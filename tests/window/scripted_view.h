@@ -59,6 +59,9 @@ class ScriptedView : public WindowView {
     void QuitMessageLoop() override { ++quits; }
     void HideTaskbarEntry() override {}
     void ShowTaskbarEntryAndRaise() override {}
+    // Each hold taken (+) or given back (-), in order: "sleep+ shutdown+ ...".
+    void HoldSleep(bool held) override { holds += held ? "sleep+ " : "sleep- "; }
+    void HoldShutdown(bool held) override { holds += held ? "shutdown+ " : "shutdown- "; }
 
     std::map<WindowButton, ButtonLook> buttons;
     std::map<WindowCheckBox, BoxLook> boxes;
@@ -69,6 +72,7 @@ class ScriptedView : public WindowView {
     PixelRect frame{0, 0, 662, 321};
     int passes = 0;
     int quits = 0;
+    std::string holds;
 };
 
 }  // namespace isp
