@@ -248,7 +248,8 @@ void MainWindow::HoldSleep(bool held) {
     }
     sleepNotHeld_.clear();
     lockNoticeGiven_ = false;
-    inhibitor_.Take(QStringLiteral("sleep"), QStringLiteral("Programming a device"), sleepNotHeld_);
+    sleepHeld_ = inhibitor_.Take(QStringLiteral("sleep"), QStringLiteral("Programming a device"),
+                                 sleepNotHeld_);
 }
 
 void MainWindow::HoldShutdown(bool held) {
@@ -261,12 +262,11 @@ void MainWindow::HoldShutdown(bool held) {
         QStringLiteral("shutdown"),
         QStringLiteral("Programming a device: switching off now leaves it without firmware"),
         reason);
-    const bool sleepHeld = sleepNotHeld_.isEmpty();
-    if ((shutdownHeld && sleepHeld) || lockNoticeGiven_) return;
+    if ((shutdownHeld && sleepHeld_) || lockNoticeGiven_) return;
     // One line, and the run goes on.
-    const char* what = !sleepHeld && !shutdownHeld ? "sleep and shut-down"
-                       : sleepHeld                 ? "shut-down"
-                                                   : "sleep";
+    const char* what = !sleepHeld_ && !shutdownHeld ? "sleep and shut-down"
+                       : sleepHeld_                 ? "shut-down"
+                                                    : "sleep";
     const QString why = shutdownHeld ? sleepNotHeld_ : reason;
     statusLog->AddLine(std::string("Cannot hold off ") + what + ": " +
                        why.toLatin1().toStdString());

@@ -110,6 +110,7 @@ class MainWindow : public QWidget, private WindowView {
     LogindInhibitor inhibitor_;
     // Why the sleep lock of this command could not be taken; said in the log
     // once the run's program is loaded (a load clears the log).
+    bool sleepHeld_ = false;
     QString sleepNotHeld_;
     bool lockNoticeGiven_ = false;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;

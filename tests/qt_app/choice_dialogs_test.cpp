@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -145,6 +147,47 @@ TEST_F(ChoiceDialogsTest, AfterTheRequestToEndEveryDialogIsCancelledAtOnce) {
     EXPECT_FALSE(a.ok);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(op.AskOperator("Continue ?", false));
+}
+
+// ESC and the close box answer No at a question and close an information
+// box as OK does; Enter takes the default.  Either box stands clear of the
+// log's lines.
+TEST_F(ChoiceDialogsTest, MessageBoxesAnswerNoToEscAndCloseAndStandClearOfTheLog) {
+    window.show();
+    struct Case {
+        const char* name;
+        bool informationOnly;
+        std::function<void(QWidget*)> press;
+        bool answer;
+    };
+    const auto esc = [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); };
+    const auto close = [](QWidget* box) { box->close(); };
+    const auto yes = [](QWidget* box) {
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+    };
+    const std::vector<Case> cases = {
+        {"question, ESC", false, esc, false},
+        {"question, close box", false, close, false},
+        {"question, Yes", false, yes, true},
+        {"information, ESC", true, esc, false},
+        {"information, close box", true, close, false},
+    };
+    const QRect log(window.statusLog->mapToGlobal(QPoint(0, 0)), window.statusLog->size());
+    for (const Case& c : cases) {
+        bool shown = false, closed = false;
+        QRect place;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            shown = true;
+            place = box->frameGeometry();
+            c.press(box);
+            closed = !box->isVisible();
+        });
+        EXPECT_EQ(op.AskOperator("Continue ?", c.informationOnly), c.answer) << c.name;
+        EXPECT_TRUE(shown && closed) << c.name;
+        EXPECT_FALSE(place.intersects(log)) << c.name;
+    }
 }
 
 }  // namespace

@@ -106,13 +106,22 @@ echo "question box at $X,$Y (${WIDTH} x $HEIGHT), window at $windowLeft,$windowT
 xdotool key Escape
 await "! boxes >/dev/null" 50 || fail "ESC did not close the question"
 await "grep -q 'Program version in file' '$work/isp.out'" 50 || fail "the run did not go on"
+grep -q 'Erasing' "$work/isp.out" && fail "the device was erased although ESC answered No"
+echo "ESC at \"Continue ?\": No, the device was not written"
+
+# 4. Once more, answering Yes with Enter: the device is programmed on COM7
+#    (the port stays chosen after a run that reached ISP mode).
+sleep 0.5
+xdotool key ctrl+p
+await "boxes >/dev/null" 300 || fail "no question on the second run"
+sleep 0.3
+xdotool key Return
+# The line after "Verifying" is written out once the run's last line began.
+await "grep -A1 '^Verifying .*ok$' '$work/isp.out' | grep -q '^Restarting .*ok$'" 600 ||
+  fail "not programmed"
 kill -TERM "$sim" && wait "$sim" || true
 sim=
-cmp -s <(head -c 57344 "$work/memory.bin") "$work/old.bin" ||
-  fail "the device was written although the question was answered with ESC"
-echo "ESC at \"Continue ?\": No, the device kept its program"
-
-# 4. Ctrl+P, then at once 7 and Enter again after a run that did not write:
-#    the port dialog comes back and the keys pick COM7 again; this time Yes.
-echo "ok"
+cmp -s <(head -c 57344 "$work/memory.bin") "$work/new.bin" ||
+  fail "the device's memory differs from the program"
+echo "programmed on COM7: the device's memory equals the program"
 

@@ -181,6 +181,29 @@ TEST_F(MainWindowTest, LabelShowsTheProgramTheRunLoaded) {
     EXPECT_EQ(window.programLabel->text(), "Orla 30 panel\n1.05");
 }
 
+// During a Program command the window takes only ESC; other keys are kept
+// for the port dialog, and dropped when the command ends.
+TEST_F(MainWindowTest, KeysTypedDuringACommandAreKeptForThePortDialog) {
+    std::vector<std::string> kept;
+    window.SetProgrammingRun([&] {
+        window.AllDisable(false);
+        QTest::keyClick(window.statusLog, Qt::Key_7);
+        QTest::keyClick(window.statusLog, Qt::Key_Return);
+        QTest::keyClick(window.statusLog, Qt::Key_Escape);  // Stop, not kept
+        for (const auto& key : window.TakeTypedAhead()) kept.push_back(key->text().toStdString());
+        QTest::keyClick(window.statusLog, Qt::Key_8);  // never taken
+        state.session.SessionResult = 4;
+    });
+    window.AllEnable();
+    window.ProgramClicked();
+    EXPECT_EQ(kept, (std::vector<std::string>{"7", "\r"}));
+    EXPECT_TRUE(window.TakeTypedAhead().empty());
+    EXPECT_TRUE(state.session.SessionResult == 4);
+    // Idle, keys go where they always went.
+    QTest::keyClick(window.statusLog, Qt::Key_9);
+    EXPECT_TRUE(window.TakeTypedAhead().empty());
+}
+
 TEST_F(MainWindowTest, LogChangesShowInTheWindowTitle) {
     window.statusLog->Reset();
     window.statusLog->AddLine("Device: Orla");

@@ -14,10 +14,29 @@
 #include <memory>
 
 #include "pty_pair.h"
+#include "qt_app/port_dialog_controls.h"
 #include "scripted_operator.h"
 
 using isp::serial::PortDialog;
 using isp::serial::PortEnvironment;
+
+// The port buttons' captions at the moment the dialog shows.
+class CaptionsWhenShown : public QObject {
+  public:
+    explicit CaptionsWhenShown(PortDialog& dialog) : dialog_(dialog) {
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            for (int i = 1; i <= dialog_.portList->Port().PortCount; ++i)
+                captions << dialog_.portList->PortButtons[i]->text();
+        return false;
+    }
+    QStringList captions;
+
+  private:
+    PortDialog& dialog_;
+};
 
 class PortDialogTest : public QObject {
     Q_OBJECT
@@ -148,6 +167,45 @@ class PortDialogTest : public QObject {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(kw->PortButtons[0]));
+    }
+
+    // A port button's plain digit or letter picks it, as its Alt form does;
+    // a greyed-out port is not picked.
+    void plainAcceleratorsPickPorts() {
+        PortDialog dialog(op_, nullptr, Env());
+        auto* kw = dialog.portList;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const std::vector<std::pair<char, const char*>> cases = {
+            {'3', "COM3"}, {'n', ""}, {'1', "COM1"}, {'0', "COM10"}, {'N', ""}, {'7', ""}};
+        for (const auto& c : cases) {
+            QTest::keyClick(dialog.focusWidget(), c.first);
+            QCOMPARE(QString::fromStdString(kw->Port().ChosenPort()), QString(c.second));
+        }
+        kw->CheckAvail(false);  // COM10 does not open
+        QTest::keyClick(dialog.focusWidget(), '0');
+        QCOMPARE(QString::fromStdString(kw->Port().ChosenPort()), QString());
+        QVERIFY(dialog.isVisible());
+    }
+
+    // The dialog shows before the scan: every port is marked as being tried
+    // then; keys typed before it showed reach it; the marks go at the end.
+    void showsBeforeItsScanAndTakesKeysTypedAhead() {
+        PortDialog dialog(op_, nullptr, Env());
+        auto* kw = dialog.portList;
+        CaptionsWhenShown shown(dialog);
+        isp::QtPortDialogControls controls(dialog, [] {
+            std::vector<std::unique_ptr<QKeyEvent>> keys;
+            keys.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier,
+                                                       QStringLiteral("3")));
+            keys.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Return,
+                                                       Qt::NoModifier, QStringLiteral("\r")));
+            return keys;
+        });
+        QVERIFY(controls.ShowModal(false));
+        QCOMPARE(shown.captions, QStringList({"COM&1 ?", "COM&3 ?", "COM1&0 ?"}));
+        QCOMPARE(QString::fromStdString(kw->Port().ChosenPort()), QString("COM3"));
+        for (int i = 1; i <= 3; ++i) QVERIFY(!kw->PortButtons[i]->text().endsWith(" ?"));
     }
 
     void emptyListOffersOnlyNone() {

@@ -381,6 +381,9 @@ TEST(VersionCheck, ModuleUpdateSwitch) {
         EXPECT_EQ(r.run.ModuleUpdatePending, c.pending);
         EXPECT_EQ(r.op.questions, c.questions);
         EXPECT_EQ(r.package.ProgramIndex, 1);
+        // The window shows the update program from its load on.
+        const bool updateLoaded = c.code == 40 && std::string(c.module) < "109";
+        EXPECT_EQ(r.window.programsShown, updateLoaded ? 1 : 0);
         std::vector<std::string> fileLines;
         for (const auto& line : r.op.log)
             if (line.text == "Program version in file") fileLines.push_back(line.status);
