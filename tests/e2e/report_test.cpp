@@ -279,8 +279,13 @@ TEST(Report, AnUpdateAndThenTheSameProgramAppendOneLineEach) {
     EXPECT_EQ(updated["result_meaning"].text, "finished");
     EXPECT_EQ(updated["device_version"].text, "1.04 2009-01-01");
     EXPECT_EQ(updated["blocks_written"].number, BlocksToWrite(program, ImageKind::Kind56K));
-    for (const char* phase : {"erase", "blank_check", "programming", "verify"})
+    // Writing and reading back every block takes time on any machine; the
+    // erase and the blank check are one or two exchanges each and may end
+    // within the millisecond they began.
+    for (const char* phase : {"programming", "verify"})
         EXPECT_GT(updated["phases_ms"][phase].number, 0) << phase;
+    for (const char* phase : {"erase", "blank_check"})
+        EXPECT_GE(updated["phases_ms"][phase].number, 0) << phase;
 
     const Json& same = lines[1];
     EXPECT_EQ(same["result"].number, 5);

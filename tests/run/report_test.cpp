@@ -259,8 +259,8 @@ TEST(RunReportJson, KeysInOrderNullsAndEscapedTexts) {
               "\"phases_ms\":{\"blank_check\":0,\"closing\":0,\"entry\":0,\"erase\":0,"
               "\"handshake\":0,\"programming\":37369,\"verify\":0,\"version_check\":0},"
               "\"port\":\"COM7\",\"prescribed_waits_ms\":100,\"reason\":\"stopped\",\"result\":4,"
-              "\"result_meaning\":\"" +
-                  std::string(ResultMeaning(4)) + "\",\"start\":\"2026-12-15T06:23:49Z\"}");
+              "\"result_meaning\":\"ISP mode reached, then ended early\","
+              "\"start\":\"2026-12-15T06:23:49Z\"}");
     EXPECT_EQ(RunReportJson(RunReport{}).find("\"device_code\":null"), 20u);
 }
 
