@@ -252,7 +252,7 @@ bool HasProgressLine(const std::string& output) {
 TEST(Report, AnUpdateAndThenTheSameProgramAppendOneLineEach) {
     const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 21);
     const Bytes older = HeaderProgram(ImageKind::Kind56K, 13, "1.04 2009-01-01", 22);
-    Station station({"--device", "13", "--kind", "56K"}, older);
+    Station station(LateFirstAnswer({"--device", "13", "--kind", "56K"}), older);
     ASSERT_TRUE(station.Ready());
     ReportFile report(station.sim.Path("report.jsonl"));
     const std::string delivery = station.Delivery({program});
@@ -339,7 +339,7 @@ TEST(Report, EarlyEndsNameTheirReason) {
         SCOPED_TRACE(c.name);
         const ImageKind kind = c.device == 40 ? ImageKind::Kind120K : ImageKind::Kind56K;
         const Bytes program = HeaderProgram(kind, c.device, "1.09 2012-05-06", 23);
-        Station station(c.sim);
+        Station station(LateFirstAnswer(c.sim));
         ASSERT_TRUE(station.Ready());
         ReportFile report(station.sim.Path("report.jsonl"));
         const IspOutcome out = station.Run(station.Delivery({program}), c.args, 120);
@@ -360,8 +360,8 @@ TEST(Report, EarlyEndsNameTheirReason) {
 
 // Two stations append to one report file at the same moment: two whole lines.
 TEST(Report, TwoStationsAppendingToOneFileLeaveTwoWholeLines) {
-    Station panel({"--device", "13", "--kind", "56K"});
-    Station tester({"--device", "5", "--kind", "28K"});
+    Station panel(LateFirstAnswer({"--device", "13", "--kind", "56K"}));
+    Station tester(LateFirstAnswer({"--device", "5", "--kind", "28K"}));
     ASSERT_TRUE(panel.Ready() && tester.Ready());
     ReportFile report(panel.sim.Path("shared.jsonl"));
     const std::string panelDelivery =
@@ -465,7 +465,7 @@ TerminalOutcome RunOnTerminal(Station& station, const std::string& delivery, int
 // rewritten line, which ends cleared; standard output keeps only the log.
 TEST(ProgressLine, OnATerminalOneLineIsRewrittenAndEndsCleared) {
     const Bytes program = HeaderProgram(ImageKind::Kind28K, 5, "1.05 2010-01-01", 26);
-    Station station({"--device", "5", "--kind", "28K", "--wire"});
+    Station station(LateFirstAnswer({"--device", "5", "--kind", "28K", "--wire"}));
     ASSERT_TRUE(station.Ready());
     const TerminalOutcome out = RunOnTerminal(station, station.Delivery({program}), 60);
     EXPECT_EQ(out.code, 6) << out.output;
