@@ -358,7 +358,10 @@ TEST(Report, EarlyEndsNameTheirReason) {
     }
 }
 
-// Two stations append to one report file at the same moment: two whole lines.
+// Two stations running side by side share one report file: each run adds
+// its whole line.  Their runs end at different moments; that the lock alone
+// keeps lines whole when writes do meet is shown by the whole-line append's
+// own tests (tests/run, tests/posix), which split each line in two writes.
 TEST(Report, TwoStationsAppendingToOneFileLeaveTwoWholeLines) {
     Station panel(LateFirstAnswer({"--device", "13", "--kind", "56K"}));
     Station tester(LateFirstAnswer({"--device", "5", "--kind", "28K"}));
