@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace isp::platform {
@@ -42,13 +43,23 @@ std::string FullPath(const std::string& path);
 // Whether the file exists and this process may read it.
 bool IsReadable(const std::string& path);
 
+// Writes bytes at the end of a file open for appending: the count the
+// system took, or -1.
+using AppendBytes = std::function<int64_t(const char* data, std::size_t size)>;
+// How a line goes into the locked file; the bytes written, or -1.  The
+// default is one write of the whole line.  A test puts a line in two writes
+// with a pause between, so that only the lock keeps the lines of several
+// writers whole.
+using LineWrite = std::function<int64_t(const std::string& line, const AppendBytes& write)>;
+
 // Appends text and a line end to the file (created when missing) in one
 // write under an exclusive lock, so lines of several processes never mix;
 // a line that could not be written whole is taken back.  On POSIX the file
 // must be a regular file reached without a symbolic link as its own name
 // (a FIFO or a link is refused at once, never waited on or written
 // through).  error says why on false.
-bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error);
+bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error,
+                     const LineWrite& lineWrite = nullptr);
 
 // Opens the file for appending text (created when missing), for a log that
 // grows line by line; nullptr with error saying why when it cannot be.  On

@@ -91,7 +91,8 @@ bool IsReadable(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0;
 }
 
-bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error) {
+bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error,
+                     const LineWrite& lineWrite) {
     // The line is complete before the file is touched, and goes out in one
     // write(): O_APPEND puts it at the end, the lock keeps the writes of
     // other stations from landing in the middle of a long line.
@@ -108,15 +109,24 @@ bool AppendWholeLine(const std::string& path, const std::string& text, std::stri
     }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
-    ssize_t written;
-    while ((written = ::write(fd, line.data(), line.size())) < 0 && errno == EINTR) {
-    }
-    const bool whole = written == static_cast<ssize_t>(line.size());
+    int writeError = 0;
+    int64_t taken = 0;  // by every write, also those of a line that failed later
+    const AppendBytes put = [fd, &writeError, &taken](const char* data, std::size_t size) {
+        ssize_t n;
+        while ((n = ::write(fd, data, size)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) writeError = errno;
+        if (n > 0) taken += n;
+        return static_cast<int64_t>(n);
+    };
+    const int64_t written = lineWrite ? lineWrite(line, put) : put(line.data(), line.size());
+    const bool whole = written == static_cast<int64_t>(line.size());
     if (!whole) {
-        error = written < 0 ? std::strerror(errno) : "only part of the line could be written";
+        error =
+            writeError != 0 ? std::strerror(writeError) : "only part of the line could be written";
         // Under the lock nobody else has appended since: the file's old
         // length is where the line began.
-        if (written > 0 && sized && ::ftruncate(fd, before.st_size) != 0)
+        if (taken > 0 && sized && ::ftruncate(fd, before.st_size) != 0)
             error += "; the part written could not be removed";
     }
     ::close(fd);  // also releases the lock

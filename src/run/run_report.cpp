@@ -88,8 +88,9 @@ std::string UtcTimestamp() {
     return UtcTimestamp(std::time(nullptr));
 }
 
-bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error) {
-    return platform::AppendWholeLine(path, text, error);
+bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error,
+                     const platform::LineWrite& lineWrite) {
+    return platform::AppendWholeLine(path, text, error, lineWrite);
 }
 
 }  // namespace isp

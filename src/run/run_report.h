@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/file_access.h"
+
 namespace isp {
 
 // The timed phases of a run, in the order the run takes them.  The option
@@ -95,7 +97,8 @@ std::string UtcTimestamp();
 // one whole line, even when other processes append to it at the same time:
 // the file is locked (flock) for the one write().  Nothing of a write that
 // failed part-way stays behind.  False, with error saying why, when the line
-// was not written.
-bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error);
+// was not written.  lineWrite replaces the one write (platform::LineWrite).
+bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error,
+                     const platform::LineWrite& lineWrite = nullptr);
 
 }  // namespace isp

@@ -88,7 +88,8 @@ bool IsReadable(const std::string& path) {
     return true;
 }
 
-bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error) {
+bool AppendWholeLine(const std::string& path, const std::string& text, std::string& error,
+                     const LineWrite& lineWrite) {
     // The line is complete before the file is touched and goes out in one
     // write at the end of the file as the lock finds it; every writer takes
     // the same lock, so no other station's line lands in the middle.
@@ -111,18 +112,30 @@ bool AppendWholeLine(const std::string& path, const std::string& text, std::stri
     if (!::GetFileSizeEx(file, &before)) {
         error = ErrorText(::GetLastError());
     } else {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(before.QuadPart);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(before.QuadPart) >> 32);
-        DWORD written = 0;
-        const BOOL ok =
-            ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, &at);
-        whole_line = ok && written == line.size();
+        // Each write goes where the one before it ended.
+        uint64_t end = static_cast<uint64_t>(before.QuadPart);
+        DWORD writeError = 0;
+        const AppendBytes put = [file, &end, &writeError](const char* data, std::size_t size) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(end);
+            at.OffsetHigh = static_cast<DWORD>(end >> 32);
+            DWORD written = 0;
+            if (!::WriteFile(file, data, static_cast<DWORD>(size), &written, &at)) {
+                writeError = ::GetLastError();
+                end += written;
+                return int64_t{-1};
+            }
+            end += written;
+            return static_cast<int64_t>(written);
+        };
+        const int64_t written = lineWrite ? lineWrite(line, put) : put(line.data(), line.size());
+        whole_line = written == static_cast<int64_t>(line.size());
         if (!whole_line) {
-            error = !ok ? ErrorText(::GetLastError()) : "only part of the line could be written";
+            error =
+                writeError != 0 ? ErrorText(writeError) : "only part of the line could be written";
             // Under the lock nobody else has appended since: the old length
             // is where the line began.
-            if (written > 0 &&
+            if (end > static_cast<uint64_t>(before.QuadPart) &&
                 !(::SetFilePointerEx(file, before, nullptr, FILE_BEGIN) && ::SetEndOfFile(file)))
                 error += "; the part written could not be removed";
         }

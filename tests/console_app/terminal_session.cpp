@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -97,33 +98,50 @@ void TerminalSession::Poll(int waitMs) {
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
 }
 
-bool TerminalSession::Await(const std::string& text, const std::string& where, std::size_t from,
-                            int limitSeconds) {
+bool TerminalSession::Await(const std::string& where, std::size_t from,
+                            const std::function<bool(std::string_view)>& found, int limitSeconds) {
     const std::string& stream = where == "log" ? log : terminal;
+    auto seen = [&] {
+        return found(std::string_view(stream).substr(std::min(from, stream.size())));
+    };
     const double deadline = Now() + limitSeconds;
-    while (stream.find(text, from) == std::string::npos) {
+    while (!seen()) {
         if (Now() > deadline) return false;
         const bool endedBefore = ended_;
         Poll(20);
         // Once it has ended, only what it wrote before can still come.
         if (endedBefore && ended_) {
             Poll(0);
-            return stream.find(text, from) != std::string::npos;
+            return seen();
         }
     }
     return true;
 }
 
+namespace {
+
+std::function<bool(std::string_view)> Holds(const std::string& text) {
+    return [text](std::string_view output) { return output.find(text) != std::string_view::npos; };
+}
+
+}  // namespace
+
 bool TerminalSession::AwaitTerminal(const std::string& text, int limitSeconds) {
-    return Await(text, "terminal", 0, limitSeconds);
+    return Await("terminal", 0, Holds(text), limitSeconds);
 }
 
 bool TerminalSession::AwaitAfterTyping(const std::string& text, int limitSeconds) {
-    return Await(text, "terminal", typedAt_, limitSeconds);
+    return Await("terminal", typedAt_, Holds(text), limitSeconds);
+}
+
+bool TerminalSession::AwaitTerminalWhere(std::size_t from,
+                                         const std::function<bool(std::string_view)>& found,
+                                         int limitSeconds) {
+    return Await("terminal", from, found, limitSeconds);
 }
 
 bool TerminalSession::AwaitLog(const std::string& text, int limitSeconds) {
-    return Await(text, "log", 0, limitSeconds);
+    return Await("log", 0, Holds(text), limitSeconds);
 }
 
 void TerminalSession::Type(const std::string& keys) {

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace isp::cli::test {
@@ -28,6 +30,9 @@ class TerminalSession {
     // The same for a text that comes after the last keys typed, as the
     // next prompt does: keys typed before a prompt is shown are dropped.
     bool AwaitAfterTyping(const std::string& text, int limitSeconds);
+    // Until found holds for what the terminal showed from offset from on.
+    bool AwaitTerminalWhere(std::size_t from, const std::function<bool(std::string_view)>& found,
+                            int limitSeconds);
     // Keys typed at the terminal ("\x03" is Ctrl+C, "\x04" Ctrl+D).
     void Type(const std::string& keys);
     void Signal(int signal) const;
@@ -42,8 +47,8 @@ class TerminalSession {
     std::string log;       // everything written to standard output so far
 
   private:
-    bool Await(const std::string& text, const std::string& where, std::size_t from,
-               int limitSeconds);
+    bool Await(const std::string& where, std::size_t from,
+               const std::function<bool(std::string_view)>& found, int limitSeconds);
     // Reads what is there, waiting up to waitMs; notes the program's end.
     void Poll(int waitMs);
 

@@ -7,8 +7,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <string_view>
 
 #include "programs.h"
 #include "station.h"
@@ -29,6 +31,16 @@ int Count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+// The percentages a progress line on the terminal showed, in order.
+std::vector<int> Percentages(std::string_view terminal) {
+    std::vector<int> shown;
+    const std::regex percent(R"((\d+)%)");
+    for (std::cregex_iterator it(terminal.data(), terminal.data() + terminal.size(), percent), end;
+         it != end; ++it)
+        shown.push_back(std::stoi((*it)[1].str()));
+    return shown;
 }
 
 // The ports an operator's machine offers: names linked to devices (a
@@ -251,7 +263,20 @@ TEST(Terminal, DoubleStopKeyDuringProgrammingAbandons) {
     ASSERT_TRUE(cli.AwaitTerminal("Programming", kLimit)) << cli.terminal;
     cli.Type("\x03");
     ASSERT_TRUE(cli.AwaitTerminal("Press Ctrl+C again to abandon it.", 10)) << cli.terminal;
-    ::usleep(300 * 1000);
+    // The write goes on after the warning: the progress line shows a higher
+    // percentage than the one it showed then.
+    const std::size_t warned = cli.terminal.size();
+    const std::vector<int> shown = Percentages(cli.terminal);
+    const int before = shown.empty() ? -1 : shown.back();
+    ASSERT_TRUE(cli.AwaitTerminalWhere(
+        warned,
+        [before](std::string_view later) {
+            for (int percent : Percentages(later))
+                if (percent > before) return true;
+            return false;
+        },
+        30))
+        << before << "%, then " << cli.terminal.substr(warned);
     EXPECT_TRUE(cli.Running());
     EXPECT_FALSE(cli.EchoOn());  // typed keys stay off the screen while it writes
     cli.Type("\x03");

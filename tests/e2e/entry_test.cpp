@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <thread>
 
 #include "programs.h"
@@ -30,22 +29,28 @@ class EveryEntry : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(EveryEntry, ReachesTheBootLoaderAndUpdates) {
     const EntryCase& c = GetParam();
     const Bytes program = HeaderProgram(ImageKind::Kind28K, c.device, "1.05 2010-01-01", 11);
-    std::vector<std::string> args{"--device", std::to_string(c.device), "--kind", "28K"};
+    std::vector<std::string> args{
+        "--device", std::to_string(c.device), "--kind", "28K", "--trace", "@/sim.trace"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    Station station(args);
+    // The operator acts once the tool has the port open, and the tool lets
+    // the line settle for 100 ms after opening it, throwing away what comes:
+    // the device's first answer comes later than that.
+    Station station(LateFirstAnswer(args, c.signal != 0 ? 400 : 150));
     ASSERT_TRUE(station.Ready());
     const std::string delivery = station.Delivery({program});
     // The operator's part (a service function, switching the device off and
     // on) comes while the tool waits for it.
     std::thread operatorHand;
+    bool portOpened = true;
     if (c.signal != 0) {
-        operatorHand = std::thread([&station, &c] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        operatorHand = std::thread([&station, &c, &portOpened] {
+            portOpened = AwaitTrace(station, "sim.trace", "port opened", 120);
             station.sim.Signal(c.signal);
         });
     }
     IspOutcome out = station.Run(delivery);
     if (operatorHand.joinable()) operatorHand.join();
+    EXPECT_TRUE(portOpened) << out.output;
     EXPECT_EQ(out.code, 6) << out.output;
     EXPECT_EQ(out.Count("program successfully updated"), 1) << out.output;
     if (c.logged) {
@@ -124,7 +129,7 @@ TEST(Unattended, RunsThatReachNoDeviceEndByThemselves) {
 // must not cost the device its update.
 TEST(Unattended, AClosedStandardOutputDoesNotStopTheUpdate) {
     const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 13);
-    Station station({"--device", "13", "--kind", "56K"});
+    Station station(LateFirstAnswer({"--device", "13", "--kind", "56K"}));
     ASSERT_TRUE(station.Ready());
     IspOutcome out = station.Run(station.Delivery({program}), {"7", "FULLAUTO"}, 120, true);
     EXPECT_TRUE(out.exited) << out.output;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -281,18 +282,53 @@ struct CaseRun {
     bool rerun = false;
 };
 
-// A run that ended otherwise than the table says, but safely (by itself,
-// without a crash, without claiming success, its port free), runs once
-// more, and the second run must match.  Every run here depends on 1.2 s
-// waits, and on a busy machine a pseudo-terminal can hold a byte for a
-// second: a "?" that comes too late means no ISP mode, a late acknowledge of
-// "T" or F4 cannot be repeated.  Such an end is a fault of the machine, not
-// the one under test.
+// A run that ended otherwise than the table says, but safely: by itself,
+// without a crash, without claiming success, its port free.
 bool SafeButUnexpected(const CaseRun& c) {
     const IspOutcome& out = c.out;
     return out.code != ExpectedCode(c.expect) && !out.killed && out.signal == 0 &&
            !out.Has("Sanitizer") && !out.Has("runtime error") &&
            !out.Has("program successfully updated") && c.station->PortFree();
+}
+
+// The tool acts on a reply at once; it stays quiet for a second or more
+// only when it did not get a reply in time.  Every run here depends on
+// 1.2 s waits, and on a busy machine a pseudo-terminal can hold a byte for
+// a second: a "?" that comes too late means no ISP mode, a late acknowledge
+// of "T" or F4 cannot be repeated.  isp-sim's trace shows it as the tool
+// quiet for that long after the device opened its port or sent a reply,
+// before the fault under test acted (from there on the tool's waits may be
+// its answer to the fault).  Such an end is a fault of the machine, not the
+// one under test.  Returns the trace's line after the silence; empty: none.
+constexpr double kHeldMs = 900;
+
+std::string MachineDelayInTrace(const std::string& trace) {
+    double since = -1;       // the device's last word (or its port opened), ms
+    bool exchanged = false;  // the tool has spoken since
+    std::size_t start = 0;
+    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = trace.substr(start, end - start);
+        // "  1234.567 rx   4800N 00 69" or "  1234.567 -- note"
+        const double ms = std::atof(line.c_str());
+        const std::size_t time = line.find_first_not_of(' ');
+        const std::size_t kindAt = line.find_first_not_of(' ', line.find(' ', time));
+        if (time == std::string::npos || kindAt == std::string::npos) continue;
+        const std::string kind = line.substr(kindAt, 2);
+        if (kind == "--") {
+            if (line.find("-- fault: ", kindAt) == kindAt) break;
+            if (line.find("-- port opened", kindAt) == kindAt) {
+                since = ms;
+                exchanged = false;
+            }
+        } else if (kind == "tx") {
+            since = ms;
+            exchanged = false;
+        } else if (kind == "rx") {
+            if (!exchanged && since >= 0 && ms - since >= kHeldMs) return line;
+            exchanged = true;
+        }
+    }
+    return std::string();
 }
 
 // Cases that wait out the tool's bounds go first, so that the quick ones
@@ -416,6 +452,7 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
         return true;
     };
     std::size_t next = 0, running = 0, finished = 0;
+    int reruns = 0;
     while (finished < cases.size()) {
         if (running < kRunsAtOnce && next < cases.size()) {
             CaseRun& c = cases[next++];
@@ -428,10 +465,17 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
             if (!c.started || c.finished) continue;
             if (c.run.Poll(0) && c.run.Elapsed() <= kRunBoundSeconds) continue;
             c.out = c.run.Finish(kRunBoundSeconds);
-            if (!c.rerun && SafeButUnexpected(c)) {
+            const std::string delay =
+                !c.rerun && SafeButUnexpected(c)
+                    ? MachineDelayInTrace(c.station->sim.ReadFile("sim.trace"))
+                    : std::string();
+            if (!delay.empty()) {
                 std::cout << "[matrix] " << k.name << " | " << Name(c.fault) << " | "
                           << Name(c.phase) << " | " << c.faultText << " | exit " << c.out.code
-                          << ", not " << ExpectedCode(c.expect) << ": run once more" << std::endl;
+                          << ", not " << ExpectedCode(c.expect)
+                          << ", the tool held up before: " << delay << " | run once more"
+                          << std::endl;
+                ++reruns;
                 c.rerun = true;
                 c.station->StopAndDump();
                 ASSERT_TRUE(launch(c)) << c.faultText;
@@ -444,6 +488,11 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
         }
         ::usleep(20000);
     }
+    // A case run twice passed only on its second run: the count shows how
+    // often the machine, not the tool, was at fault.
+    std::cout << "[matrix] " << k.name << " | " << GetParam().faultsName << " | " << reruns
+              << " case(s) run once more" << std::endl;
+    RecordProperty("reruns", reruns);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2E, FaultMatrix, ::testing::ValuesIn(Parts()),

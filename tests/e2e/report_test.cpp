@@ -252,7 +252,7 @@ bool HasProgressLine(const std::string& output) {
 TEST(Report, AnUpdateAndThenTheSameProgramAppendOneLineEach) {
     const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 21);
     const Bytes older = HeaderProgram(ImageKind::Kind56K, 13, "1.04 2009-01-01", 22);
-    Station station({"--device", "13", "--kind", "56K"}, older);
+    Station station(LateFirstAnswer({"--device", "13", "--kind", "56K"}), older);
     ASSERT_TRUE(station.Ready());
     ReportFile report(station.sim.Path("report.jsonl"));
     const std::string delivery = station.Delivery({program});
@@ -279,8 +279,13 @@ TEST(Report, AnUpdateAndThenTheSameProgramAppendOneLineEach) {
     EXPECT_EQ(updated["result_meaning"].text, "finished");
     EXPECT_EQ(updated["device_version"].text, "1.04 2009-01-01");
     EXPECT_EQ(updated["blocks_written"].number, BlocksToWrite(program, ImageKind::Kind56K));
-    for (const char* phase : {"erase", "blank_check", "programming", "verify"})
+    // Writing and reading back every block takes time on any machine; the
+    // erase and the blank check are one or two exchanges each and may end
+    // within the millisecond they began.
+    for (const char* phase : {"programming", "verify"})
         EXPECT_GT(updated["phases_ms"][phase].number, 0) << phase;
+    for (const char* phase : {"erase", "blank_check"})
+        EXPECT_GE(updated["phases_ms"][phase].number, 0) << phase;
 
     const Json& same = lines[1];
     EXPECT_EQ(same["result"].number, 5);
@@ -334,7 +339,7 @@ TEST(Report, EarlyEndsNameTheirReason) {
         SCOPED_TRACE(c.name);
         const ImageKind kind = c.device == 40 ? ImageKind::Kind120K : ImageKind::Kind56K;
         const Bytes program = HeaderProgram(kind, c.device, "1.09 2012-05-06", 23);
-        Station station(c.sim);
+        Station station(LateFirstAnswer(c.sim));
         ASSERT_TRUE(station.Ready());
         ReportFile report(station.sim.Path("report.jsonl"));
         const IspOutcome out = station.Run(station.Delivery({program}), c.args, 120);
@@ -353,10 +358,13 @@ TEST(Report, EarlyEndsNameTheirReason) {
     }
 }
 
-// Two stations append to one report file at the same moment: two whole lines.
+// Two stations running side by side share one report file: each run adds
+// its whole line.  Their runs end at different moments; that the lock alone
+// keeps lines whole when writes do meet is shown by the whole-line append's
+// own tests (tests/run, tests/posix), which split each line in two writes.
 TEST(Report, TwoStationsAppendingToOneFileLeaveTwoWholeLines) {
-    Station panel({"--device", "13", "--kind", "56K"});
-    Station tester({"--device", "5", "--kind", "28K"});
+    Station panel(LateFirstAnswer({"--device", "13", "--kind", "56K"}));
+    Station tester(LateFirstAnswer({"--device", "5", "--kind", "28K"}));
     ASSERT_TRUE(panel.Ready() && tester.Ready());
     ReportFile report(panel.sim.Path("shared.jsonl"));
     const std::string panelDelivery =
@@ -460,7 +468,7 @@ TerminalOutcome RunOnTerminal(Station& station, const std::string& delivery, int
 // rewritten line, which ends cleared; standard output keeps only the log.
 TEST(ProgressLine, OnATerminalOneLineIsRewrittenAndEndsCleared) {
     const Bytes program = HeaderProgram(ImageKind::Kind28K, 5, "1.05 2010-01-01", 26);
-    Station station({"--device", "5", "--kind", "28K", "--wire"});
+    Station station(LateFirstAnswer({"--device", "5", "--kind", "28K", "--wire"}));
     ASSERT_TRUE(station.Ready());
     const TerminalOutcome out = RunOnTerminal(station, station.Delivery({program}), 60);
     EXPECT_EQ(out.code, 6) << out.output;

@@ -38,6 +38,21 @@ Station::Station(std::vector<std::string> simArgs, const Bytes& preload)
     if (!sim.Folder().empty()) ::symlink(sim.Link().c_str(), sim.Path(kStationPort).c_str());
 }
 
+std::vector<std::string> LateFirstAnswer(std::vector<std::string> simArgs, int delayMs) {
+    simArgs.insert(simArgs.end(), {"--fault", "delay=" + std::to_string(delayMs) + "@entry"});
+    return simArgs;
+}
+
+bool AwaitTrace(const Station& station, const std::string& name, const std::string& text,
+                int limitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (station.sim.ReadFile(name).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
 std::string Station::Delivery(const std::vector<Bytes>& programs, const std::string& program) {
     static std::atomic<int> count{0};
     const std::string path = sim.Path("delivery" + std::to_string(++count));

@@ -100,6 +100,18 @@ class Station {
     test::SimProcess sim;
 };
 
+// simArgs with the device's first answer held back by delayMs.  A run
+// discards one byte right after its wake-up code and the device answers 30 ms
+// later; a run held up between the two on a loaded machine would throw the
+// "?" away and end with 3.  For tests that are not about the entry's timing;
+// it acts once per emulator, on its first answer.
+std::vector<std::string> LateFirstAnswer(std::vector<std::string> simArgs, int delayMs = 150);
+
+// Waits until isp-sim's trace file (--trace @/name) holds text; false after
+// limitSeconds.
+bool AwaitTrace(const Station& station, const std::string& name, const std::string& text,
+                int limitSeconds);
+
 // The port name the station's device is reached under.
 constexpr const char* kStationPort = "COM7";
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "programs.h"
@@ -54,7 +56,7 @@ TEST_P(EveryKind, UpdatesAndThenFindsTheSameProgram) {
                   other.substr(range.first, range.end - range.first));
     std::vector<std::string> args{"--device", std::to_string(c.device), "--kind", c.simKind};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    Station station(args, older);
+    Station station(LateFirstAnswer(args), older);
     ASSERT_TRUE(station.Ready());
     const std::string delivery = station.Delivery({program}, base.program);
 
@@ -109,7 +111,7 @@ TEST(VersionDecision, ConflictAndDowngradeLeaveTheMemoryAloneExceptWithFullAutoD
     for (const Case& c : cases) {
         const Bytes held = HeaderProgram(ImageKind::Kind56K, c.heldDevice, c.heldVersion, 3);
         const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.05 2010-01-01", 4);
-        Station station({"--device", "13", "--kind", "56K"}, held);
+        Station station(LateFirstAnswer({"--device", "13", "--kind", "56K"}), held);
         ASSERT_TRUE(station.Ready()) << c.name;
         IspOutcome out = station.Run(station.Delivery({program}), {"7", c.word});
         EXPECT_EQ(out.code, 6) << c.name << "\n" << out.output;
@@ -127,7 +129,7 @@ TEST(VersionDecision, ConflictAndDowngradeLeaveTheMemoryAloneExceptWithFullAutoD
 TEST(DefaultRestore, AutoDefaultRestoresAGsmModuleAndAutoDoesNot) {
     for (const char* word : {"AUTODEFAULT", "AUTO"}) {
         const Bytes program = HeaderProgram(ImageKind::Kind120K, 27, "1.09 2012-05-06", 5);
-        Station station({"--device", "27", "--kind", "120K"});
+        Station station(LateFirstAnswer({"--device", "27", "--kind", "120K"}));
         ASSERT_TRUE(station.Ready());
         IspOutcome out = station.Run(station.Delivery({program}), {"7", word});
         EXPECT_EQ(out.code, 6) << word << "\n" << out.output;
@@ -147,7 +149,7 @@ TEST(OptionBytes, ProtectedDeviceIsUnprotectedAndThenProgrammed) {
     const Bytes program = HeaderProgram(ImageKind::Kind137351, 63, "1.05 2010-01-01", 6);
     Bytes held = HeaderProgram(ImageKind::Kind137351, 63, "1.04 2009-01-01", 8);
     for (std::size_t k = 0; k < 7; ++k) held[137344 + k] = static_cast<char>(0x10 + k);
-    Station station({"--device", "63", "--kind", "137351", "--protected"}, held);
+    Station station(LateFirstAnswer({"--device", "63", "--kind", "137351", "--protected"}), held);
     ASSERT_TRUE(station.Ready());
     IspOutcome out = station.Run(station.Delivery({program}));
     EXPECT_EQ(out.code, 6) << out.output;
@@ -166,8 +168,8 @@ TEST(OptionBytes, ProtectedDeviceIsUnprotectedAndThenProgrammed) {
 // first, then, after the restart, the firmware; the success line once.
 TEST(ModuleUpdate, OldModuleGetsThePayloadAndThenTheFirmware) {
     const Bytes program = HeaderProgram(ImageKind::Kind120K, 40, "1.09 2012-05-06", 9);
-    Station station({"--device", "40", "--kind", "120K", "--module-version", "108", "--module-dump",
-                     "@/module.bin"});
+    Station station(LateFirstAnswer({"--device", "40", "--kind", "120K", "--module-version", "108",
+                                     "--module-dump", "@/module.bin"}));
     ASSERT_TRUE(station.Ready());
     IspOutcome out = station.Run(station.Delivery({program}, ISP_CELLIOS_PROGRAM));
     EXPECT_EQ(out.code, 6) << out.output;
@@ -175,8 +177,13 @@ TEST(ModuleUpdate, OldModuleGetsThePayloadAndThenTheFirmware) {
     EXPECT_EQ(out.Count("Program version in file"), 3) << out.output;  // file, payload, file
     std::string why;
     EXPECT_TRUE(HoldsProgram(station.StopAndDump(), program, ImageKind::Kind120K, 40, why)) << why;
-    const Bytes module = station.ModuleDump();
-    EXPECT_EQ(module.size(), 32768u);
+    // The module area holds the payload the test program carries, as the
+    // build made it.
+    std::ifstream payloadFile(ISP_CELLIOS_PAYLOAD, std::ios::binary);
+    const Bytes payload((std::istreambuf_iterator<char>(payloadFile)),
+                        std::istreambuf_iterator<char>());
+    ASSERT_EQ(payload.size(), 32768u);
+    EXPECT_TRUE(station.ModuleDump() == payload) << "the module area does not hold the payload";
 }
 
 // A build without the update program ends such a run before anything is
@@ -184,7 +191,8 @@ TEST(ModuleUpdate, OldModuleGetsThePayloadAndThenTheFirmware) {
 TEST(ModuleUpdate, WithoutTheUpdateProgramNothingIsWritten) {
     const Bytes program = HeaderProgram(ImageKind::Kind120K, 40, "1.09 2012-05-06", 9);
     const Bytes held = HeaderProgram(ImageKind::Kind120K, 40, "1.08 2011-05-06", 10);
-    Station station({"--device", "40", "--kind", "120K", "--module-version", "108"}, held);
+    Station station(
+        LateFirstAnswer({"--device", "40", "--kind", "120K", "--module-version", "108"}), held);
     ASSERT_TRUE(station.Ready());
     IspOutcome out = station.Run(station.Delivery({program}));
     EXPECT_EQ(out.code, 4) << out.output;

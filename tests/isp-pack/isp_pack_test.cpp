@@ -129,7 +129,7 @@ TEST_F(IspPackTest, ImageOfAnotherLengthIsRefusedWithoutOutput) {
     const std::vector<std::string> before = Listing();
     const Outcome o = Run("create -o " + Path("delivery") + " --exe " + Path("base") + " " +
                           Path("panel.bin") + " " + Path("odd.bin"));
-    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.err, "isp-pack: " + Path("odd.bin") +
                          ": 32771 bytes is not a program length (accepted: 25408, 28672, 32768, "
                          "57344, 65536, 122880, 137351, 524288)\n");
@@ -149,7 +149,7 @@ TEST_F(IspPackTest, MissingFilesAreNamed) {
     };
     for (const std::string& args : cases) {
         const Outcome o = Run(args);
-        EXPECT_NE(o.code, 0) << args;
+        EXPECT_EQ(o.code, 1) << args;
         EXPECT_EQ(o.err, "isp-pack: " + missing + ": cannot read: No such file or directory\n")
             << args;
         EXPECT_EQ(o.out, "") << args;
@@ -163,12 +163,12 @@ TEST_F(IspPackTest, DamagedLinkIsNamedAfterTheGoodOnes) {
     package[package.size() - 4 - (p.size() + 4) - 4 - 50] ^= 0x40;  // inside link 2
     WriteFile(Path("damaged"), "base" + package);
     const Outcome o = Run("list " + Path("damaged"));
-    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.out, "base: not one of the isp programs\n 1: Lumo A panel v2.00 2010-10-10\n");
     EXPECT_EQ(o.err, "isp-pack: " + Path("damaged") + ": program 2 is damaged (File read error)\n");
 
     const Outcome e = Run("extract " + Path("damaged") + " 2 -o " + Path("out"));
-    EXPECT_NE(e.code, 0);
+    EXPECT_EQ(e.code, 1);
     EXPECT_FALSE(Exists(Path("out")));
 }
 
@@ -177,11 +177,12 @@ TEST_F(IspPackTest, ListOfAPlainFileOrEmptyPackage) {
     const Outcome empty = Run("list " + Path("empty"));
     EXPECT_EQ(empty.code, 0);
     EXPECT_EQ(empty.out, "base: not one of the isp programs\n");
-    EXPECT_EQ(Run("extract " + Path("empty") + " 1 -o " + Path("out")).err,
-              "isp-pack: " + Path("empty") + ": has no program 1\n");
+    const Outcome none = Run("extract " + Path("empty") + " 1 -o " + Path("out"));
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "isp-pack: " + Path("empty") + ": has no program 1\n");
 
     const Outcome plain = Run("list " + Path("base"));
-    EXPECT_NE(plain.code, 0);
+    EXPECT_EQ(plain.code, 1);
     EXPECT_EQ(plain.out, "base: window program (isp) for Linux x86-64\n");
     EXPECT_EQ(plain.err,
               "isp-pack: " + Path("base") + ": program 1 is damaged (File read error)\n");
@@ -217,7 +218,7 @@ TEST_F(IspPackTest, SignFillsTheSignatureTableOfSignedKindsOnly) {
     }
     WriteFile(Path("legacy.bin"), FillerImage(ImageKind::Kind32K, 5));
     const Outcome refused = Run("sign -o " + Path("out.bin") + " " + Path("legacy.bin"));
-    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("signature table"), std::string::npos) << refused.err;
     EXPECT_FALSE(Exists(Path("out.bin")));
 }
@@ -237,12 +238,19 @@ TEST_F(IspPackTest, BadCommandLinesFailWithOneLine) {
     };
     for (const std::string& args : cases) {
         const Outcome o = Run(args);
-        EXPECT_NE(o.code, 0) << args;
+        EXPECT_EQ(o.code, 1) << args;
         EXPECT_EQ(o.err.rfind("isp-pack: ", 0), 0u) << args << ": " << o.err;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << args;
         EXPECT_FALSE(Exists(Path("out"))) << args;
     }
-    EXPECT_NE(Run("frobnicate").code, 0);
+    // A command isp-pack does not know, or none: the usage lines and 2.
+    for (const char* args : {"frobnicate", ""}) {
+        const Outcome unknown = Run(args);
+        EXPECT_EQ(unknown.code, 2) << args;
+        EXPECT_EQ(unknown.err.rfind("usage: isp-pack create ", 0), 0u)
+            << args << ": " << unknown.err;
+        EXPECT_EQ(unknown.out, "") << args;
+    }
 }
 
 // A delivery runs only on one of the tool's programs: any other base is
@@ -287,6 +295,8 @@ TEST_F(IspPackTest, ListSaysWhatTheBaseIs) {
         {"window", "linux-arm64", "window program (isp) for Linux arm64"},
         {"console", "linux-x86_64", "console program (isp-cli) for Linux x86-64"},
         {"console", "linux-arm64", "console program (isp-cli) for Linux arm64"},
+        {"window", "windows-x86_64", "window program (isp) for Windows x86-64"},
+        {"console", "windows-x86_64", "console program (isp-cli) for Windows x86-64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

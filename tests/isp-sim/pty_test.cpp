@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "config/settings.h"
 #include "sim_client.h"
 #include "sim_process.h"
+#include "test_files.h"
 
 namespace isp::sim::test {
 namespace {
@@ -106,17 +108,29 @@ TEST(SimProgram, ModuleUpdateThroughThePortAndBothDumps) {
     EXPECT_TRUE(sim.ReadFile("dump.bin") == firmware);
 }
 
+// Each line is refused with exit code 2 before isp-sim makes anything: its
+// files name a private folder, which stays empty, and a regression that
+// accepts a line is killed after a while instead of waiting for a master.
 TEST(SimProgram, RefusesBadCommandLines) {
-    for (const char* args :
-         {"--device 70 --kind 32K --link /tmp/x", "--device 1 --kind 48K --link /tmp/x",
-          "--device 1 --kind 32K", "--device 1 --kind 32K --link /tmp/x --fault drop",
-          "--device 5 --kind 28K --link /tmp/x --option-registers 05-182",
-          "--device 27 --kind 120K --link /tmp/x --module-dump /tmp/y",
-          "--device 40 --kind 120K --link /tmp/x --updated-module-version 1.1"}) {
+    const isp::test::TempFolder folder("isp-sim-refused");
+    const std::string link = folder.Path("link");
+    const std::string dump = folder.Path("dump");
+    const std::string cases[] = {
+        "--device 70 --kind 32K --link " + link,
+        "--device 1 --kind 48K --link " + link,
+        "--device 1 --kind 32K",
+        "--device 1 --kind 32K --link " + link + " --fault drop",
+        "--device 5 --kind 28K --link " + link + " --option-registers 05-182",
+        "--device 27 --kind 120K --link " + link + " --module-dump " + dump,
+        "--device 40 --kind 120K --link " + link + " --updated-module-version 1.1",
+    };
+    for (const std::string& args : cases) {
         SCOPED_TRACE(args);
-        const int rc =
-            std::system((std::string(ISP_SIM_PROGRAM) + " " + args + " 2>/dev/null").c_str());
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2);
+        const int rc = std::system(
+            ("timeout -s KILL 20 " + std::string(ISP_SIM_PROGRAM) + " " + args + " 2>/dev/null")
+                .c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Dir()));
     }
 }
 

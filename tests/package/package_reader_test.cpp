@@ -334,7 +334,10 @@ TEST(PackageEnvironment, ForProcessTakesArgumentsAndMarkerVariable) {
     EXPECT_EQ(env.executablePath, platform::OwnExecutablePath());
     EXPECT_EQ(env.arguments, std::vector<std::string>{"rst"});
     EXPECT_EQ(env.markerFilePath, "/tmp/marker.cfg");
-    EXPECT_EQ(PackageEnvironment::ForProcess(1, argv).markerFilePath, kDefaultMarkerFile);
+    EXPECT_EQ(PackageEnvironment::ForProcess(1, argv).markerFilePath, kSystemMarkerFile);
+    SetEnv("ISP_MARKER_FILE", "");
+    EXPECT_EQ(PackageEnvironment::ForProcess(1, argv).markerFilePath, kSystemMarkerFile);
+    UnsetEnv("ISP_MARKER_FILE");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/run_report.h"
+#include "split_line_write.h"
 #include "test_files.h"
 #include "test_package.h"
 
@@ -20,42 +21,50 @@ namespace {
 using ReportFolder = TempFolder;
 
 // Several processes append long lines (far beyond PIPE_BUF, larger than a
-// stdio buffer) to one file at once: every line arrives whole.
+// stdio buffer) to one file at once: every line arrives whole, also when
+// each line goes out in two writes.
 TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
-    ReportFolder folder;
-    const std::string path = folder.Path("report.jsonl");
-    constexpr int kWriters = 4, kLinesEach = 40;
-    constexpr std::size_t kLength = 20000;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string error;
-            bool ok = true;
-            for (int i = 0; i < kLinesEach; ++i)
-                ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
-                                     error) &&
-                     ok;
-            ::_exit(ok ? 0 : 1);
+    const struct {
+        const char* name;
+        platform::LineWrite lineWrite;
+    } writes[] = {{"one write", nullptr}, {"two writes", SplitLineWrite()}};
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        ReportFolder folder;
+        const std::string path = folder.Path("report.jsonl");
+        constexpr int kWriters = 4, kLinesEach = 40;
+        constexpr std::size_t kLength = 20000;
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                std::string error;
+                bool ok = true;
+                for (int i = 0; i < kLinesEach; ++i)
+                    ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
+                                         error, write.lineWrite) &&
+                         ok;
+                ::_exit(ok ? 0 : 1);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
         }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::vector<std::string> lines = FileLines(path);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
+        int perWriter[kWriters] = {};
+        for (const std::string& line : lines) {
+            ASSERT_EQ(line.size(), kLength);
+            const char c = line.front();
+            ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
+            ++perWriter[c - 'a'];
+        }
+        for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const std::vector<std::string> lines = FileLines(path);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
-    int perWriter[kWriters] = {};
-    for (const std::string& line : lines) {
-        ASSERT_EQ(line.size(), kLength);
-        const char c = line.front();
-        ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
-        ++perWriter[c - 'a'];
-    }
-    for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
 }
 
 // A write the file system takes only part of (here: the file size limit)

@@ -10,6 +10,7 @@
 #include "platform/console_operator.h"
 #include "platform/ready_signal.h"
 #include "test_files.h"
+#include "thread_waits.h"
 
 namespace isp::test {
 namespace {
@@ -57,6 +58,10 @@ TEST(LinkTrace, OffWithoutAFileName) {
     EXPECT_FALSE(unopenable.On());
 }
 
+// Questions are answered No and choices cancelled.  The pump returns at once
+// while the line has input: many calls on a ready handle block hardly ever,
+// where each would block once if the pump slept its period regardless;
+// without a handle it does sleep.  Blocking waits are counted, not timed.
 TEST(ConsoleOperator, AnswersNoAndPumpsWithoutBlockingOnReadyInput) {
     std::ostringstream out;
     ConsoleOperator op(out);
@@ -70,6 +75,21 @@ TEST(ConsoleOperator, AnswersNoAndPumpsWithoutBlockingOnReadyInput) {
     ASSERT_GE(ready.Handle(), 0);
     op.ProcessMessages(ready.Handle());  // input waiting: returns at once
     op.ProcessMessages(-1);              // no handle: a short sleep
+    if (!ThreadWaits()) GTEST_SKIP() << "no count of the thread's waits on this system";
+
+    constexpr uint64_t kCalls = 200;
+    uint64_t before = *ThreadWaits();
+    for (uint64_t i = 0; i < kCalls; ++i) op.ProcessMessages(ready.Handle());
+    EXPECT_LT(*ThreadWaits() - before, kCalls / 10) << "ProcessMessages blocked on ready input";
+
+    before = *ThreadWaits();
+    for (uint64_t i = 0; i < kCalls; ++i) op.WaitUntil(ready.Handle(), op.TickCount() + 60000);
+    EXPECT_LT(*ThreadWaits() - before, kCalls / 10) << "WaitUntil blocked on ready input";
+
+    constexpr uint64_t kSleeps = 5;
+    before = *ThreadWaits();
+    for (uint64_t i = 0; i < kSleeps; ++i) op.ProcessMessages(-1);
+    EXPECT_GE(*ThreadWaits() - before, kSleeps) << "ProcessMessages without a handle did not sleep";
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ class PortDialogTest : public QObject {
         // The confirmed port is the one the run opens.
         QVERIFY(dialog.Port().Open(1, 'N'));
         dialog.Port().Write("hello");
-        QCOMPARE(QString::fromStdString(com1_->Drain()), QString("hello"));
+        QCOMPARE(QString::fromStdString(com1_->Receive(5, 2000)), QString("hello"));
+        QCOMPARE(QString::fromStdString(com1_->Drain()), QString());
         dialog.Port().Close();
     }
 

@@ -14,6 +14,7 @@
 #include "run/run_report_json.h"
 #include "run/run_steps.h"
 #include "run_fixture.h"
+#include "split_line_write.h"
 
 namespace isp::test {
 namespace {
@@ -214,28 +215,38 @@ TEST(RunReport, PhasesAddUpAcrossPassesAndTheClockWrap) {
 using ReportFolder = TempFolder;
 
 // Several threads, each with a file handle of its own, append long lines
-// to one file at once: every line arrives whole.  (Processes: tests/posix.)
+// to one file at once: every line arrives whole, also when each line goes
+// out in two writes.  (Processes: tests/posix.)
 TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
-    ReportFolder folder;
-    const std::string path = folder.Path("report.jsonl");
-    constexpr int kWriters = 4, kLinesEach = 25;
-    constexpr std::size_t kLength = 20000;
-    std::vector<std::thread> writers;
-    std::atomic<int> failures{0};
-    for (int w = 0; w < kWriters; ++w)
-        writers.emplace_back([&, w] {
-            std::string error;
-            for (int i = 0; i < kLinesEach; ++i)
-                if (!AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)), error))
-                    ++failures;
-        });
-    for (std::thread& t : writers) t.join();
-    EXPECT_EQ(failures, 0);
-    const std::vector<std::string> lines = FileLines(path);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
-    for (const std::string& line : lines) {
-        ASSERT_EQ(line.size(), kLength);
-        ASSERT_EQ(line.find_first_not_of(line.front()), std::string::npos) << "lines interleaved";
+    const struct {
+        const char* name;
+        platform::LineWrite lineWrite;
+    } writes[] = {{"one write", nullptr}, {"two writes", SplitLineWrite()}};
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        ReportFolder folder;
+        const std::string path = folder.Path("report.jsonl");
+        constexpr int kWriters = 4, kLinesEach = 25;
+        constexpr std::size_t kLength = 20000;
+        std::vector<std::thread> writers;
+        std::atomic<int> failures{0};
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                std::string error;
+                for (int i = 0; i < kLinesEach; ++i)
+                    if (!AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
+                                         error, write.lineWrite))
+                        ++failures;
+            });
+        for (std::thread& t : writers) t.join();
+        EXPECT_EQ(failures, 0);
+        const std::vector<std::string> lines = FileLines(path);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
+        for (const std::string& line : lines) {
+            ASSERT_EQ(line.size(), kLength);
+            ASSERT_EQ(line.find_first_not_of(line.front()), std::string::npos)
+                << "lines interleaved";
+        }
     }
 }
 
@@ -259,8 +270,8 @@ TEST(RunReportJson, KeysInOrderNullsAndEscapedTexts) {
               "\"phases_ms\":{\"blank_check\":0,\"closing\":0,\"entry\":0,\"erase\":0,"
               "\"handshake\":0,\"programming\":37369,\"verify\":0,\"version_check\":0},"
               "\"port\":\"COM7\",\"prescribed_waits_ms\":100,\"reason\":\"stopped\",\"result\":4,"
-              "\"result_meaning\":\"" +
-                  std::string(ResultMeaning(4)) + "\",\"start\":\"2026-12-15T06:23:49Z\"}");
+              "\"result_meaning\":\"ISP mode reached, then ended early\","
+              "\"start\":\"2026-12-15T06:23:49Z\"}");
     EXPECT_EQ(RunReportJson(RunReport{}).find("\"device_code\":null"), 20u);
 }
 

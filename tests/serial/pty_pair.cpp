@@ -31,24 +31,42 @@ PtyPair::~PtyPair() {
     if (master_ >= 0) ::close(master_);
 }
 
-void PtyPair::Send(const std::string& bytes) {
+namespace {
+
+// Generous: the bytes usually pass at once, but a loaded machine may hold
+// the line discipline's work back for a long moment.
+constexpr uint32_t kSendLimitMs = 5000;
+
+// Bytes waiting in the far end's input queue.
+int Queued(int slave) {
+    int queued = 0;
+    return ::ioctl(slave, FIONREAD, &queued) == 0 ? queued : -1;
+}
+
+}  // namespace
+
+bool PtyPair::Send(const std::string& bytes) {
+    const uint32_t start = platform::TickCount();
+    auto inTime = [start] { return platform::TickCount() - start < kSendLimitMs; };
+    const int before = Queued(keepSlave_);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
-        else {
+        } else {
+            if (!inTime()) return false;
             pollfd p{master_, POLLOUT, 0};
             ::poll(&p, 1, 100);
         }
     }
-    // Let the line discipline pass the bytes to the far end.
-    for (int i = 0; i < 50; ++i) {
-        int queued = 0;
-        if (::ioctl(keepSlave_, FIONREAD, &queued) == 0 && queued >= static_cast<int>(bytes.size()))
-            break;
+    // The line discipline passes the bytes to the far end on its own time.
+    const int expected = before + static_cast<int>(bytes.size());
+    while (Queued(keepSlave_) < expected) {
+        if (before < 0 || !inTime()) return false;
         ::usleep(1000);
     }
+    return true;
 }
 
 std::string PtyPair::Drain(int waitMs) {

@@ -20,8 +20,9 @@ class PtyPair {
 
     int master() const { return master_; }
     const std::string& farEnd() const { return slavePath_; }
-    // Sends bytes as the device.
-    void Send(const std::string& bytes);
+    // Sends bytes as the device and returns once the far end can read them
+    // all; false when they did not get there within a few seconds.
+    [[nodiscard]] bool Send(const std::string& bytes);
     // Everything the tool wrote that arrives within waitMs of the last byte.
     std::string Drain(int waitMs = 20);
     // Reads until count bytes came or none came for idleMs.

@@ -150,7 +150,7 @@ TEST_F(SerialPortTest, ReadsOneWaitingByteAtATimeInOrder) {
     ASSERT_TRUE(Open("COM1"));
     uint8_t b = 0;
     EXPECT_FALSE(port->ReadByte(b));
-    device.Send(std::string("\x00\xff\x10?", 4));
+    ASSERT_TRUE(device.Send(std::string("\x00\xff\x10?", 4)));
     EXPECT_EQ(ReadAll(), std::string("\x00\xff\x10?", 4));
     EXPECT_FALSE(port->ReadByte(b));
 }
@@ -166,14 +166,16 @@ TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
     EXPECT_EQ(port->OutCount, 1024);
     EXPECT_EQ(device.Drain(), "");
     port->Queue(std::string(1, 'x'));
-    EXPECT_EQ(device.Drain(), sent);
+    EXPECT_EQ(device.Receive(sent.size(), 2000), sent);
+    EXPECT_EQ(device.Drain(), "");
     EXPECT_EQ(port->OutCount, 1);
     EXPECT_EQ(op.framesSent, 0u);  // a full buffer is only part of a frame
     std::string rest(475, 'r');
     port->Queue(rest);
     EXPECT_EQ(device.Drain(), "");
     port->Flush();
-    EXPECT_EQ(device.Drain(), "x" + rest);
+    EXPECT_EQ(device.Receive(1 + rest.size(), 2000), "x" + rest);
+    EXPECT_EQ(device.Drain(), "");
     EXPECT_EQ(port->OutCount, 0);
     EXPECT_EQ(op.framesSent, 1u);  // the frame is out: the operator is told
     port->Flush();
@@ -181,7 +183,8 @@ TEST_F(SerialPortTest, TransmitBufferWritesWhenFullAndOnFlush) {
     EXPECT_EQ(device.Drain(), "");
     EXPECT_EQ(op.framesSent, 1u);
     port->Write("frame");
-    EXPECT_EQ(device.Drain(), "frame");
+    EXPECT_EQ(device.Receive(5, 2000), "frame");
+    EXPECT_EQ(device.Drain(), "");
     EXPECT_EQ(op.framesSent, 2u);
 }
 
@@ -199,12 +202,12 @@ TEST_F(SerialPortTest, LargeWriteReachesTheDeviceWhenTakenInPieces) {
 
 TEST_F(SerialPortTest, ClearWaitsRealTimeDiscardsInputAndSleeps) {
     ASSERT_TRUE(Open("COM1"));
-    device.Send("before");
+    ASSERT_TRUE(device.Send("before"));
     op.pumpArg = &device;
     static int pumps;
     pumps = 0;
     op.onPump = [](void* d) {
-        if (++pumps == 3) static_cast<PtyPair*>(d)->Send("during");
+        if (++pumps == 3 && !static_cast<PtyPair*>(d)->Send("during")) ADD_FAILURE();
     };
     const uint32_t start = platform::TickCount();
     const double cpuStart = test::CpuMs();
@@ -219,7 +222,7 @@ TEST_F(SerialPortTest, ClearWaitsRealTimeDiscardsInputAndSleeps) {
 
 TEST_F(SerialPortTest, ClearOfZeroDiscardsAtMostOneByte) {
     ASSERT_TRUE(Open("COM1"));
-    device.Send("abc");
+    ASSERT_TRUE(device.Send("abc"));
     port->Drain(0);
     EXPECT_EQ(ReadAll(), "bc");
 }
@@ -230,7 +233,8 @@ TEST_F(SerialPortTest, InitWithoutChosenPortKeepsTheOpenPort) {
     EXPECT_FALSE(port->Open(1, 'N'));
     EXPECT_GE(port->WaitHandle(), 0);
     port->Write("still");
-    EXPECT_EQ(device.Drain(), "still");
+    EXPECT_EQ(device.Receive(5, 2000), "still");
+    EXPECT_EQ(device.Drain(), "");
 }
 
 // Ways another program may hold a port; each must keep the tool off it.
@@ -329,7 +333,7 @@ TEST_F(SerialPortTest, ClosedPortDoesNothing) {
     port->Close();
     port->Close();
     uint8_t b;
-    device.Send("x");
+    ASSERT_TRUE(device.Send("x"));
     EXPECT_FALSE(port->ReadByte(b));
     port->Queue("dropped");
     EXPECT_EQ(port->OutCount, 0);

@@ -52,4 +52,8 @@ class TempFolder {
 void SetEnv(const char* name, const std::string& value);
 void UnsetEnv(const char* name);
 
+// Where the programs look for the factory marker file on this system when
+// ISP_MARKER_FILE is not set, written out as the documentation gives it.
+extern const char* const kSystemMarkerFile;
+
 }  // namespace isp::test

@@ -5,6 +5,8 @@
 
 namespace isp::test {
 
+const char* const kSystemMarkerFile = "/etc/isp/test.cfg";
+
 void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
 }

@@ -5,6 +5,8 @@
 
 namespace isp::test {
 
+const char* const kSystemMarkerFile = "c:/windows/test.cfg";
+
 void SetEnv(const char* name, const std::string& value) {
     ::_putenv_s(name, value.c_str());
 }
