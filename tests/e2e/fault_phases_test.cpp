@@ -65,12 +65,13 @@ const Case kCases[] = {
     {&kKind32K, "drop-tx@(", 6},
     {&kKind32K, "nak@T", 6},
     {&kKind32K, "mute@T", 4},
-    // The option registers of Kind56K: a reply that does not come is asked
-    // for again; three bytes that are not the registers end the run.
+    // The option registers of Kind56K: a reply that does not come whole
+    // ("-" is one byte) is asked for again; three bytes that are not the
+    // registers end the run.
     {&kKind56K, "drop-rx@5", 6},
     {&kKind56K, "drop-tx@5", 6},
     {&kKind56K, "corrupt-tx@5", 4},
-    {&kKind56K, "nak@5", 4},
+    {&kKind56K, "nak@5", 6},
     {&kKind56K, "delay=1600@5", 6},
     {&kKind56K, "mute@5", 4},
     // The keys that open Kind512K's erase.
@@ -78,7 +79,9 @@ const Case kCases[] = {
     {&kKind512K, "corrupt-tx@(", 6},
     {&kKind512K, "nak@(", 6},
     {&kKind512K, "drop-rx@T", 6},
-    {&kKind512K, "drop-tx@T", 6},
+    // The key was taken: the repeated "T" is refused, and the run ends
+    // before the erase.
+    {&kKind512K, "drop-tx@T", 4},
     {&kKind512K, "nak@T", 6},
     {&kKind512K, "mute@T", 4},
     // The option bytes of Kind137351.
