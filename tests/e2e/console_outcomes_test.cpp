@@ -5,8 +5,13 @@
 // nobody reads in these runs, so what is collected is standard error alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "programs.h"
 #include "station.h"
@@ -98,6 +103,30 @@ TEST(ConsoleUnattended, APortThatDoesNotOpenEndsWith2AndTheReason) {
         << busy.output;
     EXPECT_EQ(busy.output.find('\n'), busy.output.size() - 1) << busy.output;
     EXPECT_TRUE(station.PortFree());
+}
+
+// An FTDI adapter whose latency the tool may not lower: the warning once on
+// standard error, and the log's own line before the step that was running
+// when the port opened, as the window program writes them.
+TEST(ConsoleUnattended, AnAdapterThatHoldsBytesIsNamedOnStandardErrorAndInTheLog) {
+    const std::string timer = "/.sys/class/tty/" + std::string(kStationPort) + "/device";
+    Station station({"--device", "13", "--kind", "56K", "--adapter", "ftdi", "--adapter-latency",
+                     "@" + timer + "/latency_timer"});
+    ASSERT_TRUE(station.Ready());
+    std::filesystem::create_directories(station.sim.Path(timer.substr(1)));
+    const std::string attribute = station.sim.Path(timer.substr(1) + "/latency_timer");
+    std::ofstream(attribute) << "16\n";
+    ::chmod(attribute.c_str(), 0444);
+    const std::string delivery = station.Delivery({Program()}, ISP_CLI_PROGRAM);
+    ::setenv("ISP_SYS_DIR", station.sim.Path(".sys").c_str(), 1);
+    const IspOutcome out = station.Run(delivery);
+    ::unsetenv("ISP_SYS_DIR");
+    EXPECT_EQ(out.code, 6) << out.output;
+    EXPECT_EQ(out.Count("the adapter holds received bytes up to 16 ms"), 1) << out.output;
+    EXPECT_EQ(out.Count("\nAdapter latency 16 ms: update up to a third slower; fix: README "
+                        "udev rule\nStarting ISP mode "),
+              1)
+        << out.output;
 }
 
 // A command line that is neither a run nor the operator's bare start starts
