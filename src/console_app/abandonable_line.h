@@ -29,6 +29,9 @@ class AbandonableLine : public SerialLine {
     void Close() override { port_.Close(); }
     bool Lost() const override { return abandoned_ || port_.Lost(); }
     bool Silent() const override { return abandoned_ || port_.Silent(); }
+    // The port's notices (the adapter's latency) reach the log as they do
+    // without the wrapper.
+    std::string TakeNotice() override { return port_.TakeNotice(); }
     bool ReadByte(uint8_t& byte) override { return port_.ReadByte(byte); }
     void Write(const Bytes& data) override { port_.Write(data); }
     void Queue(const Bytes& data) override { port_.Queue(data); }

@@ -92,6 +92,10 @@ int ConsoleApplication::Run() {
     }
     // A run abandoned in the middle of a write never reports more than that.
     if (op->Abandoned() && state.session.SessionResult > 4) state.session.SessionResult = 4;
+    // Nobody watched the run: standard error says what to do about a device
+    // it left half-written or never reached.
+    if (unattended && !package.LoadedPath.empty())
+        AdviseAfterUnattendedRun([this] { op->FinishLog(); });
     op->FinishLog();
     return state.session.SessionResult;
 }
