@@ -73,7 +73,7 @@ void MainWindowRules::ProgramClicked() {
         if (run_) run_();
         ShowProgramInfo();
     });
-    view_.HoldShutdown(false);
+    // The command's end enabled the window, which gave the session back.
     view_.HoldSleep(false);
     commandRunning_ = false;
 }
