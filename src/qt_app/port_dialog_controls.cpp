@@ -2,10 +2,42 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace isp {
+
+namespace {
+
+// From just before the dialog shows until it closes, a key that the window
+// system still sends to another window of the program (the main window,
+// until the dialog has the keyboard focus) goes to the dialog; Qt would drop
+// it there once the dialog is modal.
+class KeysToDialog : public QObject {
+  public:
+    explicit KeysToDialog(QWidget& dialog) : dialog_(dialog) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~KeysToDialog() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType() ||
+            watched == dialog_.windowHandle())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* target = dialog_.focusWidget() ? dialog_.focusWidget() : &dialog_;
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text()));
+        return true;
+    }
+
+  private:
+    QWidget& dialog_;
+};
+
+}  // namespace
 
 bool QtPortDialogControls::ShowModal(bool skipScan) {
     dialog_.setWindowTitle(QStringLiteral("Choose port"));
@@ -19,6 +51,7 @@ bool QtPortDialogControls::ShowModal(bool skipScan) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         dialog_.TypedAhead(typedAhead_());
     }
+    KeysToDialog keysToDialog(dialog_);
     if (skipScan) {
         dialog_.portList->CheckAvail(true);
         return dialog_.exec() == QDialog::Accepted;

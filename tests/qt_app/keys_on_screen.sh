@@ -26,6 +26,8 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  [[ -n ${DISPLAY:-} ]] && x_screenshot "$out/failure.png" 2>/dev/null &&
+    echo "  picture of the screen: $out/failure.png" >&2
   [[ -f $work/isp.out ]] && sed 's/^/  isp: /' "$work/isp.out" >&2
   exit 1
 }
@@ -85,7 +87,11 @@ await "! xdotool search --onlyvisible --name '^Choose port$' >/dev/null 2>&1" 50
 
 # 2. Ctrl+P, then at once 7 and Enter: the run on COM7 reaches "Continue ?".
 sleep 0.5
-xdotool key --delay 20 ctrl+p 7 Return
+# (Keys typed before the dialog shows are kept for it: MainWindowTest and
+# PortDialogTest check that without a screen.  On a bare X server without a
+# window manager, a key sent in the very moment the dialog takes the
+# keyboard focus can reach no window at all, hence a few milliseconds.)
+xdotool key --delay 5 ctrl+p 7 Return
 # The question box is the second window whose title starts with ISP.
 boxes() { xdotool search --onlyvisible --name '^ISP' 2>/dev/null | grep -vx "$window"; }
 await "boxes >/dev/null" 300 || fail "no question after Ctrl+P 7 Enter"

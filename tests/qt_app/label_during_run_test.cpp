@@ -13,7 +13,9 @@ namespace {
 // The label's text each time the window is disabled (erase, program, verify).
 class LabelWhileDisabled : public QObject {
   public:
-    explicit LabelWhileDisabled(MainWindow& window) : window_(window) { window.installEventFilter(this); }
+    explicit LabelWhileDisabled(MainWindow& window) : window_(window) {
+        window.installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::EnabledChange && !window_.isEnabled())
             texts.push_back(window_.programLabel->text().toStdString());
