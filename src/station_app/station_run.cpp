@@ -1,0 +1,158 @@
+#include "station_app/station_run.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/clock.h"
+#include "platform/stop_signals.h"
+#include "shell/command_line.h"
+#include "station_app/station_text.h"
+
+namespace isp::station {
+
+namespace {
+
+void WriteLine(std::FILE* out, const std::string& line) {
+    // Whole lines, flushed one by one: a reader of a pipe sees each at once.
+    std::fputs((line + "\n").c_str(), out);
+    std::fflush(out);
+}
+
+struct Batch {
+    std::vector<UnitRow> rows;
+    std::map<int, std::size_t> rowOfChild;
+    std::size_t nameWidth = 0;
+    bool stopped = false;  // a stop key came during the batch
+};
+
+void TakeLine(StationPorts& station, Batch& batch, UnitRow& row, const std::string& raw) {
+    const std::string line = CompactLine(raw);
+    if (line.empty()) return;
+    row.lastLine = line;
+    WriteLine(station.out, PrefixedLine(row.portName, batch.nameWidth, line));
+}
+
+void EndRow(StationPorts& station, Batch& batch, UnitRow& row, int exitCode) {
+    if (!row.pending.empty()) TakeLine(station, batch, row, row.pending);
+    row.pending.clear();
+    row.ended = true;
+    row.exitCode = exitCode;
+    row.elapsedMs = platform::TickCount() - row.startedMs;
+    WriteLine(station.out, EndLine(row, batch.nameWidth));
+}
+
+void StartRows(const StationOptions& options, StationPorts& station, Batch& batch) {
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+        UnitRow& row = batch.rows[i];
+        row.startedMs = platform::TickCount();
+        std::string failure;
+        const int child = station.children.Start(
+            {station.program, std::to_string(row.port), options.mode}, {}, failure);
+        if (child < 0) {
+            row.lastLine = "could not start: " + failure;
+            EndRow(station, batch, row, -1);
+            continue;
+        }
+        batch.rowOfChild[child] = i;
+    }
+}
+
+// Sleeps on the children's pipes until every child of the batch has ended.
+// A stop key is passed on to every port, whose run decides under its own
+// rules whether it ends at once or only warns.
+void AwaitRows(StationPorts& station, Batch& batch) {
+    while (station.children.Running() > 0) {
+        const std::vector<platform::ChildNews> news = station.children.Wait(-1);
+        if (const int stops = station.console.TakeStopSignals(); stops > 0) {
+            platform::ClearStopHandle();
+            batch.stopped = true;
+            for (int i = 0; i < stops; ++i) station.children.InterruptAll();
+        }
+        for (const platform::ChildNews& item : news) {
+            const auto found = batch.rowOfChild.find(item.child);
+            if (found == batch.rowOfChild.end()) continue;
+            UnitRow& row = batch.rows[found->second];
+            for (const std::string& line : TakeWholeLines(row.pending, item.output))
+                TakeLine(station, batch, row, line);
+            if (item.ended) EndRow(station, batch, row, item.exitCode);
+        }
+    }
+}
+
+// The pause between unattended batches; false when a stop key ended it.
+bool Pause(StationPorts& station, int seconds) {
+    const uint32_t start = platform::TickCount();
+    const uint32_t length = static_cast<uint32_t>(seconds) * 1000;
+    for (uint32_t passed = 0; passed < length; passed = platform::TickCount() - start) {
+        station.children.Wait(static_cast<int>(length - passed));
+        if (station.console.TakeStopSignals() > 0) {
+            platform::ClearStopHandle();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AnotherBatch(StationPorts& station) {
+    std::string answer;
+    if (station.console.Ask("Next batch? [Enter/q] ", answer) != cli::Console::Answer::Line)
+        return false;
+    return answer.find_first_of("qQ") == std::string::npos;
+}
+
+}  // namespace
+
+int RunStation(const StationOptions& options, StationPorts& station) {
+    Batch batch;
+    for (int32_t port : options.ports) {
+        UnitRow row;
+        row.port = port;
+        row.portName = PortName(port);
+        batch.nameWidth = std::max(batch.nameWidth, row.portName.size());
+        batch.rows.push_back(row);
+    }
+    const std::vector<UnitRow> fresh = batch.rows;
+    WriteLine(station.out, OpeningLine(batch.rows, options.mode, options.modeGiven));
+
+    int exitCode = 0;
+    for (int number = 1;; ++number) {
+        batch.rows = fresh;
+        batch.rowOfChild.clear();
+        const uint32_t start = platform::TickCount();
+        StartRows(options, station, batch);
+        AwaitRows(station, batch);
+        for (const std::string& line :
+             SummaryLines(number, batch.rows, platform::TickCount() - start))
+            WriteLine(station.out, line);
+        exitCode = StationExitCode(batch.rows);
+
+        if (batch.stopped) break;
+        if (options.batches > 0) {
+            if (number >= options.batches || !Pause(station, options.pauseSeconds)) break;
+        } else if (!station.console.Interactive() || !AnotherBatch(station)) {
+            break;
+        }
+    }
+    return exitCode;
+}
+
+int RunStationFromCommandLine(int argc, const char* const* argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    StationOptions options;
+    std::string error;
+    if (!ParseStationOptions(args, options, error)) {
+        std::fprintf(stderr, "isp-cli: %s (see isp-cli --help).\n", error.c_str());
+        return 0;
+    }
+    std::unique_ptr<cli::Console> console = cli::OpenProcessConsole();
+    platform::IgnoreClosedOutput();
+    std::unique_ptr<platform::ChildProcesses> children = platform::OpenChildProcesses();
+    StationPorts station{*children, *console, stdout, platform::OwnProgramPath()};
+    if (station.program.empty()) {
+        std::fprintf(stderr, "isp-cli: this program's own file is not found.\n");
+        return 0;
+    }
+    return RunStation(options, station);
+}
+
+}  // namespace isp::station
