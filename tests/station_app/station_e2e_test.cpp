@@ -1,0 +1,101 @@
+// isp-cli as a station: four emulated devices on four ports programmed by one
+// command line, each port's run a child of the station.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "programs.h"
+#include "station.h"
+
+namespace isp::e2e {
+namespace {
+
+// Four devices reached as COM7 to COM10 through the first one's port folder,
+// where the station runs.
+struct Fixture {
+    explicit Fixture(const std::vector<std::vector<std::string>>& sims) {
+        for (const auto& args : sims) devices.push_back(std::make_unique<Station>(args));
+        for (std::size_t i = 1; i < devices.size(); ++i)
+            ::symlink(devices[i]->sim.Link().c_str(),
+                      devices[0]->sim.Path("COM" + std::to_string(7 + i)).c_str());
+    }
+    bool Ready() const {
+        for (const auto& device : devices)
+            if (!device->Ready()) return false;
+        return true;
+    }
+    IspOutcome Run(const std::vector<std::string>& args) {
+        const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.09 2012-05-06", 31);
+        return devices[0]->Run(devices[0]->Delivery({program}, ISP_CLI_PROGRAM), args, 300);
+    }
+    std::vector<std::unique_ptr<Station>> devices;
+};
+
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every line is the station's own or one port's, never two ports' text mixed.
+void ExpectWholePrefixedLines(const std::string& output) {
+    const std::regex own("^(Station: |Batch \\d+: |Slowest: |Exit code: ).*");
+    const std::regex port("^COM(7|8|9|10): +[^ ].*");
+    const std::regex secondPrefix(".+COM(7|8|9|10): {1,2}(Starting|Erasing|Programming).*");
+    for (const std::string& line : Lines(output)) {
+        EXPECT_TRUE(std::regex_match(line, own) || std::regex_match(line, port)) << line;
+        EXPECT_FALSE(std::regex_match(line, secondPrefix)) << line;
+    }
+}
+
+TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
+    Fixture fixture(std::vector<std::vector<std::string>>(4, {"--device", "13", "--kind", "56K"}));
+    ASSERT_TRUE(fixture.Ready());
+    const IspOutcome out = fixture.Run({"7-10", "FULLAUTO", "--batches", "2"});
+    ASSERT_TRUE(out.exited) << out.output;
+    EXPECT_EQ(out.code, 5) << out.output;  // the last batch's lowest
+    EXPECT_TRUE(out.Has("Station: 4 ports (COM7, COM8, COM9, COM10), FULLAUTO\n")) << out.output;
+    EXPECT_TRUE(out.Has("Batch 1: 4 finished;")) << out.output;
+    EXPECT_TRUE(out.Has("Batch 2: 4 the same;")) << out.output;
+    for (const char* port : {"COM7:  ", "COM8:  ", "COM9:  ", "COM10: "}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(out.Count(std::string(port) + "ended: finished (exit code 6"), 1);
+        EXPECT_EQ(out.Count(std::string(port) + "ended: the same (exit code 5"), 1);
+        EXPECT_EQ(out.Count(std::string(port) + "Programming  ok"), 1);
+    }
+    ExpectWholePrefixedLines(out.output);
+}
+
+// One device never enters ISP mode, one falls silent in the middle of
+// programming (as when unplugged), one port is missing from the list's
+// folder: the other two finish and the station ends with the lowest code.
+TEST(Station, EachPortEndsWithItsOwnResult) {
+    Fixture fixture({{"--device", "13", "--kind", "56K"},
+                     {"--device", "5", "--kind", "56K"},
+                     {"--device", "13", "--kind", "56K", "--fault", "mute@##5"},
+                     {"--device", "13", "--kind", "56K"}});
+    ASSERT_TRUE(fixture.Ready());
+    const IspOutcome out = fixture.Run({"7-10", "FULLAUTO"});
+    ASSERT_TRUE(out.exited) << out.output;
+    EXPECT_EQ(out.code, 3) << out.output;
+    EXPECT_TRUE(out.Has("COM7:  ended: finished (exit code 6")) << out.output;
+    EXPECT_TRUE(out.Has("COM8:  ended: no ISP mode (exit code 3")) << out.output;
+    EXPECT_TRUE(out.Has("COM9:  ended: ended early (exit code 4")) << out.output;
+    EXPECT_TRUE(out.Has("COM10: ended: finished (exit code 6")) << out.output;
+    EXPECT_TRUE(out.Has("Batch 1: 2 finished, 1 ended early, 1 no ISP mode;")) << out.output;
+    ExpectWholePrefixedLines(out.output);
+
+    // A missing port ends its row with its reason; the others go on.
+    const IspOutcome missing = fixture.Run({"10,11", "FULLAUTO"});
+    EXPECT_EQ(missing.code, 2) << missing.output;
+    EXPECT_TRUE(missing.Has("COM11: ended: port failed (exit code 2")) << missing.output;
+    EXPECT_TRUE(missing.Has("does not exist")) << missing.output;
+    EXPECT_TRUE(missing.Has("COM10: ended: the same (exit code 5")) << missing.output;
+}
+
+}  // namespace
+}  // namespace isp::e2e
