@@ -70,6 +70,16 @@ std::string HelpText(FrontEnd frontEnd) {
         "           instead of the program's own (factory overwrite mode)\n";
     if (!window) {
         text += "           (isp-cli then runs once as without arguments)\n";
+        text +=
+            "PORTS [MODE] [--batches N] [--pause S]\n"
+            "           a station: every port of the list (\"7,8,9,12\", \"7-10,12\") at\n"
+            "           once, each by its own run of PORT MODE; without MODE as AUTO.  Each\n"
+            "           line of a run is written with its port in front, and each run's\n"
+            "           end with its result.  When all have ended, a summary; on a\n"
+            "           terminal \"Next batch? [Enter/q]\" runs all ports again.\n"
+            "           --batches N  runs N batches without asking\n"
+            "           --pause S    waits S seconds between those batches\n"
+            "           Ctrl+C is passed to every port's run.\n";
     }
     text +=
         "--help     prints this text\n"
@@ -82,7 +92,13 @@ std::string HelpText(FrontEnd frontEnd) {
         "  3  the device did not enter ISP mode\n"
         "  4  ISP mode was reached, then the run ended early\n"
         "  5  the device already holds the program\n"
-        "  6  finished: the device was erased, programmed and verified\n"
+        "  6  finished: the device was erased, programmed and verified\n";
+    if (!window) {
+        text +=
+            "  A station's exit code is the lowest of its last batch's runs (a run that\n"
+            "  crashed counts as 0), so 6 only when every port finished.\n";
+    }
+    text +=
         "\n"
         "Environment:\n";
     text += ThisSystemsHelp().portDirVariable;
