@@ -84,6 +84,8 @@ nlohmann::json TextOrNull(const std::string& text, Encoding encoding = Encoding:
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(AsUtf8(text, encoding));
 }
 
+}  // namespace
+
 // The library escapes the C0 controls; DEL and the C1 controls (U+0080 to
 // U+009F) it writes raw, and a terminal showing the line would act on them.
 // In valid UTF-8 the byte 0x7F and the pairs C2 80 to C2 9F are always these
@@ -111,7 +113,9 @@ std::string WithoutRawControls(const std::string& line) {
     return out;
 }
 
-}  // namespace
+std::string Latin1AsUtf8(const std::string& text) {
+    return AsUtf8(text);
+}
 
 std::string RunReportJson(const RunReport& report) {
     // nlohmann::json keeps an object's keys in alphabetical order.

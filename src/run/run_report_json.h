@@ -15,4 +15,11 @@ namespace isp {
 // device); they are written as UTF-8.
 std::string RunReportJson(const RunReport& report);
 
+// A Latin-1 text of the run (log lines, device texts) in UTF-8, for JSON.
+std::string Latin1AsUtf8(const std::string& text);
+
+// A JSON line in UTF-8 with DEL and the C1 controls escaped as \u00XX, which
+// the JSON library writes raw; the C0 controls it escapes itself.
+std::string WithoutRawControls(const std::string& line);
+
 }  // namespace isp
