@@ -17,6 +17,7 @@ namespace isp::platform {
 struct ChildNews {
     int child = -1;      // the number Start gave
     std::string output;  // bytes it wrote since the last wait (may end mid-line)
+    std::string events;  // bytes of its event stream since the last wait
     bool ended = false;  // it has ended and all its output has been read
     int exitCode = -1;   // its exit code once ended; -1 when a signal ended it
 };
@@ -27,10 +28,13 @@ class ChildProcesses {
 
     // Starts program with arguments (the program's own path first) and the
     // settings added to this process's environment; standard input reads
-    // nothing.  Returns the child's number, or -1 with the reason in failure.
+    // nothing.  eventsSetting (when not empty) is set to a path that leads
+    // back to this process: what the child writes there comes as events
+    // (POSIX: a pipe the child has as /dev/fd/3; Windows: none yet).
+    // Returns the child's number, or -1 with the reason in failure.
     virtual int Start(const std::vector<std::string>& arguments,
                       const std::vector<std::pair<std::string, std::string>>& settings,
-                      std::string& failure) = 0;
+                      const std::string& eventsSetting, std::string& failure) = 0;
     // Sleeps until a child writes or ends, a stop signal comes, or timeoutMs
     // pass (-1: no bound).  Returns what came; empty after a stop or the time.
     virtual std::vector<ChildNews> Wait(int timeoutMs) = 0;
@@ -44,8 +48,5 @@ class ChildProcesses {
 };
 
 std::unique_ptr<ChildProcesses> OpenChildProcesses();
-
-// The path of this process's own program file, to start it again.
-std::string OwnProgramPath();
 
 }  // namespace isp::platform

@@ -4,8 +4,10 @@
 #include <map>
 
 #include "platform/clock.h"
+#include "platform/file_access.h"
 #include "platform/stop_signals.h"
 #include "shell/command_line.h"
+#include "shell/event_stream.h"
 #include "station_app/station_text.h"
 
 namespace isp::station {
@@ -47,7 +49,7 @@ void StartRows(const StationOptions& options, StationPorts& station, Batch& batc
         row.startedMs = platform::TickCount();
         std::string failure;
         const int child = station.children.Start(
-            {station.program, std::to_string(row.port), options.mode}, {}, failure);
+            {station.program, std::to_string(row.port), options.mode}, {}, "ISP_EVENTS", failure);
         if (child < 0) {
             row.lastLine = "could not start: " + failure;
             EndRow(station, batch, row, -1);
@@ -74,6 +76,13 @@ void AwaitRows(StationPorts& station, Batch& batch) {
             UnitRow& row = batch.rows[found->second];
             for (const std::string& line : TakeWholeLines(row.pending, item.output))
                 TakeLine(station, batch, row, line);
+            for (const std::string& line : TakeWholeLines(row.pendingEvents, item.events)) {
+                // The station's own ISP_EVENTS gets every port's events.
+                if (TakeEvent(row, line) && station.events) {
+                    std::fputs((line + "\n").c_str(), station.events);
+                    std::fflush(station.events);
+                }
+            }
             if (item.ended) EndRow(station, batch, row, item.exitCode);
         }
     }
@@ -147,12 +156,16 @@ int RunStationFromCommandLine(int argc, const char* const* argv) {
     std::unique_ptr<cli::Console> console = cli::OpenProcessConsole();
     platform::IgnoreClosedOutput();
     std::unique_ptr<platform::ChildProcesses> children = platform::OpenChildProcesses();
-    StationPorts station{*children, *console, stdout, platform::OwnProgramPath()};
-    if (station.program.empty()) {
-        std::fprintf(stderr, "isp-cli: this program's own file is not found.\n");
-        return 0;
-    }
-    return RunStation(options, station);
+    StationPorts station{*children, *console, stdout, platform::OwnExecutablePath()};
+    std::string path;
+    error.clear();
+    station.events = OpenEventsFromSetting(path, error);
+    if (!error.empty())
+        std::fprintf(stderr, "isp-cli: events not written to %s: %s\n", path.c_str(),
+                     error.c_str());
+    const int result = RunStation(options, station);
+    if (station.events) std::fclose(station.events);
+    return result;
 }
 
 }  // namespace isp::station

@@ -17,7 +17,8 @@ struct StationPorts {
     platform::ChildProcesses& children;
     cli::Console& console;
     std::FILE* out;
-    std::string program;  // the program each child runs: this one
+    std::string program;          // the program each child runs: this one
+    std::FILE* events = nullptr;  // where the children's events go on (ISP_EVENTS); null: nowhere
 };
 
 // Runs the batches; returns the lowest exit code of the last batch's runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/terminal_text.h"
 
@@ -58,8 +59,27 @@ std::string EndLine(const UnitRow& row, std::size_t nameWidth) {
     const int code = CountedExitCode(row);
     std::string text = std::string("ended: ") + ResultWords(row.exitCode) + " (exit code " +
                        std::to_string(code) + ", " + Seconds(row.elapsedMs) + ")";
+    if (code == 4 && !row.longStep.empty() && row.percent >= 0)
+        text += " in " + CompactLine(row.longStep) + " at " + std::to_string(row.percent) + " %";
     if (code < 5 && !row.lastLine.empty()) text += ": " + row.lastLine;
     return PrefixedLine(row.portName, nameWidth, text);
+}
+
+bool TakeEvent(UnitRow& row, const std::string& line) {
+    // A child's line that is not JSON, or not an event, changes nothing.
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_object()) return false;
+    const auto kind = event.find("event");
+    if (kind == event.end() || !kind->is_string()) return false;
+    const auto text = event.find("text");
+    const auto percent = event.find("percent");
+    if (*kind == "line" && text != event.end() && text->is_string()) {
+        if (!text->get_ref<const std::string&>().empty()) row.step = text->get<std::string>();
+    } else if (*kind == "progress" && percent != event.end() && percent->is_number_integer()) {
+        row.longStep = row.step;
+        row.percent = percent->get<int>();
+    }
+    return true;
 }
 
 std::string OpeningLine(const std::vector<UnitRow>& rows, const std::string& mode, bool modeGiven) {

@@ -25,8 +25,15 @@ std::string PrefixedLine(const std::string& portName, std::size_t nameWidth,
                          const std::string& text);
 
 // The line that closes a port's run: its result in words and exit code,
-// and for a run that did not reach the device's program its reason.
+// for a run that ended early the last step that showed its progress and its
+// percent there, and for a
+// run that did not reach the device's program its reason.
 std::string EndLine(const UnitRow& row, std::size_t nameWidth);
+
+// Takes one line of a child's event stream (JSON) into its row: the step
+// its log is at, and the last step with a progress and its percent.  False
+// for a line that is no event.
+bool TakeEvent(UnitRow& row, const std::string& line);
 
 // The station's first line: its ports, the mode and whether the mode was
 // taken for the operator.

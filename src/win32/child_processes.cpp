@@ -85,7 +85,7 @@ class Win32ChildProcesses final : public ChildProcesses {
 
     int Start(const std::vector<std::string>& arguments,
               const std::vector<std::pair<std::string, std::string>>& settings,
-              std::string& failure) override {
+              const std::string& /*eventsSetting*/, std::string& failure) override {
         if (arguments.empty() || !job_ || !news_) {
             failure = "no program";
             return -1;
@@ -206,12 +206,6 @@ class Win32ChildProcesses final : public ChildProcesses {
 
 std::unique_ptr<ChildProcesses> OpenChildProcesses() {
     return std::make_unique<Win32ChildProcesses>();
-}
-
-std::string OwnProgramPath() {
-    wchar_t path[32768];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, 32768);
-    return n > 0 && n < 32768 ? Utf8Of(path, n) : std::string();
 }
 
 }  // namespace isp::platform

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -55,7 +58,10 @@ void ExpectWholePrefixedLines(const std::string& output) {
 TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
     Fixture fixture(std::vector<std::vector<std::string>>(4, {"--device", "13", "--kind", "56K"}));
     ASSERT_TRUE(fixture.Ready());
+    const std::string eventsPath = fixture.devices[0]->sim.Path("events.jsonl");
+    ::setenv("ISP_EVENTS", eventsPath.c_str(), 1);
     const IspOutcome out = fixture.Run({"7-10", "FULLAUTO", "--batches", "2"});
+    ::unsetenv("ISP_EVENTS");
     ASSERT_TRUE(out.exited) << out.output;
     EXPECT_EQ(out.code, 5) << out.output;  // the last batch's lowest
     EXPECT_TRUE(out.Has("Station: 4 ports (COM7, COM8, COM9, COM10), FULLAUTO\n")) << out.output;
@@ -68,6 +74,18 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
         EXPECT_EQ(out.Count(std::string(port) + "Programming  ok"), 1);
     }
     ExpectWholePrefixedLines(out.output);
+
+    // The station's own event stream holds every port's runs, whole lines.
+    std::map<std::string, std::vector<int>> endsByPort;
+    std::ifstream events(eventsPath);
+    for (std::string line; std::getline(events, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(event.is_object()) << line;
+        if (event["event"] == "end")
+            endsByPort[event["port"].get<std::string>()].push_back(event["exit_code"].get<int>());
+    }
+    for (const char* port : {"COM7", "COM8", "COM9", "COM10"})
+        EXPECT_EQ(endsByPort[port], (std::vector<int>{6, 5})) << port;
 }
 
 // One device never enters ISP mode, one falls silent in the middle of
@@ -84,7 +102,12 @@ TEST(Station, EachPortEndsWithItsOwnResult) {
     EXPECT_EQ(out.code, 3) << out.output;
     EXPECT_TRUE(out.Has("COM7:  ended: finished (exit code 6")) << out.output;
     EXPECT_TRUE(out.Has("COM8:  ended: no ISP mode (exit code 3")) << out.output;
-    EXPECT_TRUE(out.Has("COM9:  ended: ended early (exit code 4")) << out.output;
+    // The step it ended in comes from its event stream.
+    EXPECT_TRUE(std::regex_search(
+        out.output,
+        std::regex(
+            R"(COM9:  ended: ended early \(exit code 4, [0-9.]+ s\) in Programming at [0-9]+ %)")))
+        << out.output;
     EXPECT_TRUE(out.Has("COM10: ended: finished (exit code 6")) << out.output;
     EXPECT_TRUE(out.Has("Batch 1: 2 finished, 1 ended early, 1 no ISP mode;")) << out.output;
     ExpectWholePrefixedLines(out.output);

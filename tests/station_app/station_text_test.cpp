@@ -128,8 +128,11 @@ TEST(StationText, CompactedAndPrefixedLinesFitEightyColumns) {
     EXPECT_LE(PrefixedLine("COM256", 6, CompactLine(logLine)).size(), 80u);
 }
 
-UnitRow Row(const char* name, int code, uint32_t ms, const char* last = "") {
+UnitRow Row(const char* name, int code, uint32_t ms, const char* last = "", const char* step = "",
+            int percent = -1) {
     UnitRow row;
+    row.longStep = step;
+    row.percent = percent;
     row.portName = name;
     row.exitCode = code;
     row.elapsedMs = ms;
@@ -153,10 +156,50 @@ TEST(StationText, EndLinesNameTheResultAndTheReasonOfAnEarlyEnd) {
          "COM10: ended: no ISP mode (exit code 3, 9.0 s): Starting ISP mode  failed"},
         {Row("COM11", 4, 12000, "Programming  failed"),
          "COM11: ended: ended early (exit code 4, 12.0 s): Programming  failed"},
+        {Row("COM11", 4, 12000, "Programming  failed", "Programming", 37),
+         "COM11: ended: ended early (exit code 4, 12.0 s) in Programming at 37 %: Programming  "
+         "failed"},
+        {Row("COM11", 3, 12000, "Starting ISP mode  ?", "Starting ISP mode", 0),
+         "COM11: ended: no ISP mode (exit code 3, 12.0 s): Starting ISP mode  ?"},
         {Row("COM12", -1, 100, "could not start: no such file"),
          "COM12: ended: crashed (exit code 0, 0.1 s): could not start: no such file"},
     };
     for (const Case& c : cases) EXPECT_EQ(EndLine(c.row, 5), c.line);
+}
+
+// The station follows each port's step through its event stream; what is no
+// event changes nothing.
+TEST(StationText, EventsSetTheStepAndItsPercent) {
+    struct Case {
+        const char* line;
+        bool event;
+        const char* step;
+        const char* longStep;
+        int percent;
+    };
+    const Case cases[] = {
+        {R"({"event":"line","text":"Verifying","version":1})", true, "Verifying", "Erasing", 12},
+        {R"({"event":"progress","percent":37,"version":1})", true, "Blank checking",
+         "Blank checking", 37},
+        {R"({"event":"line","text":"","version":1})", true, "Blank checking", "Erasing", 12},
+        {R"({"event":"status","text":"ok","version":1})", true, "Blank checking", "Erasing", 12},
+        {R"({"event":"progress","percent":"37"})", true, "Blank checking", "Erasing", 12},
+        {R"({"text":"Programming"})", false, "Blank checking", "Erasing", 12},
+        {"Programming  ok", false, "Blank checking", "Erasing", 12},
+        {R"({"event":"line","text":"Programm)", false, "Blank checking", "Erasing", 12},
+        {"[1,2]", false, "Blank checking", "Erasing", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        UnitRow row;
+        row.step = "Blank checking";
+        row.longStep = "Erasing";
+        row.percent = 12;
+        EXPECT_EQ(TakeEvent(row, c.line), c.event);
+        EXPECT_EQ(row.step, c.step);
+        EXPECT_EQ(row.longStep, c.longStep);
+        EXPECT_EQ(row.percent, c.percent);
+    }
 }
 
 TEST(StationText, SummaryCountsByResultAndTheExitCodeIsTheLowest) {
