@@ -136,12 +136,12 @@ class Win32ChildProcesses final : public ChildProcesses {
             char buffer[65536];
             DWORD n = 0;
             while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
-                Post({number, std::string(buffer, n), false, -1});
+                Post({number, std::string(buffer, n), std::string(), false, -1});
             ::CloseHandle(readEnd);
             ::WaitForSingleObject(process, INFINITE);
             DWORD code = 0;
             ::GetExitCodeProcess(process, &code);
-            Post({number, std::string(), true, static_cast<int>(code)});
+            Post({number, std::string(), std::string(), true, static_cast<int>(code)});
         });
         return number;
     }
