@@ -117,7 +117,7 @@ std::string Latin1AsUtf8(const std::string& text) {
     return AsUtf8(text);
 }
 
-std::string RunReportJson(const RunReport& report) {
+std::string RunReportJson(const RunReport& report, int batch) {
     // nlohmann::json keeps an object's keys in alphabetical order.
     nlohmann::json phases = nlohmann::json::object();
     for (std::size_t i = 0; i < kRunPhases; ++i) {
@@ -125,6 +125,7 @@ std::string RunReportJson(const RunReport& report) {
         phases[PhaseName(phase)] = report.PhaseMs(phase);
     }
     nlohmann::json line = nlohmann::json::object();
+    if (batch > 0) line["batch"] = batch;
     line["blocks_written"] = report.blocksWritten;
     line["device_code"] =
         report.deviceCode != 0 ? nlohmann::json(report.deviceCode) : nlohmann::json(nullptr);

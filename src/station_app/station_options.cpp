@@ -42,6 +42,12 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions& o
         } else if (arg == "--pause") {
             if (!ReadCount(args, i, 0, kLongestPauseSeconds, options.pauseSeconds, error))
                 return false;
+        } else if (arg == "--log-dir") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--log-dir needs a folder";
+                return false;
+            }
+            options.logDir = args[++i];
         } else if (!options.modeGiven && arg.rfind("--", 0) != 0) {
             const std::string word = UpperCopy(arg);
             if (word != "AUTO" && word != "FULLAUTO" && word != "AUTODEFAULT" &&

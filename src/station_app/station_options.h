@@ -14,9 +14,10 @@ struct StationOptions {
     bool modeGiven = false;
     int batches = 0;       // 0: not given (one batch, or as the operator answers)
     int pauseSeconds = 0;  // between unattended batches
+    std::string logDir;    // a folder for one log file per unit; empty: none
 };
 
-// Reads PORTLIST [MODE] [--batches N] [--pause S] in any order after the
+// Reads PORTLIST [MODE] [--batches N] [--pause S] [--log-dir DIR] in any order after the
 // list.  False with the reason in error.
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions& options,
                          std::string& error);

@@ -1,6 +1,7 @@
 #include "station_app/station_run.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "platform/clock.h"
@@ -21,7 +22,9 @@ void WriteLine(std::FILE* out, const std::string& line) {
 }
 
 struct Batch {
+    int number = 0;
     std::vector<UnitRow> rows;
+    std::vector<std::FILE*> logs;  // each row's log file (--log-dir); null: none
     std::map<int, std::size_t> rowOfChild;
     std::size_t nameWidth = 0;
     bool stopped = false;  // a stop key came during the batch
@@ -32,6 +35,8 @@ void TakeLine(StationPorts& station, Batch& batch, UnitRow& row, const std::stri
     if (line.empty()) return;
     row.lastLine = line;
     WriteLine(station.out, PrefixedLine(row.portName, batch.nameWidth, line));
+    // The unit's own log keeps the run's lines as the run wrote them.
+    if (std::FILE* log = batch.logs[&row - batch.rows.data()]) WriteLine(log, raw);
 }
 
 void EndRow(StationPorts& station, Batch& batch, UnitRow& row, int exitCode) {
@@ -40,7 +45,31 @@ void EndRow(StationPorts& station, Batch& batch, UnitRow& row, int exitCode) {
     row.ended = true;
     row.exitCode = exitCode;
     row.elapsedMs = platform::TickCount() - row.startedMs;
-    WriteLine(station.out, EndLine(row, batch.nameWidth));
+    const std::string end = EndLine(row, batch.nameWidth);
+    WriteLine(station.out, end);
+    std::FILE*& log = batch.logs[&row - batch.rows.data()];
+    if (log) {
+        WriteLine(log, end);
+        std::fclose(log);
+        log = nullptr;
+    }
+}
+
+// Opens each unit's log file of the batch in the log folder.
+void OpenLogs(const StationOptions& options, StationPorts& station, Batch& batch) {
+    batch.logs.assign(batch.rows.size(), nullptr);
+    if (options.logDir.empty()) return;
+    std::tm utc{};
+    platform::UtcCalendar(std::time(nullptr), utc);
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+        const std::string path =
+            options.logDir + "/" + UnitLogName(batch.rows[i].portName, utc, batch.number);
+        std::string error;
+        batch.logs[i] = platform::OpenLogForAppend(path, error);
+        if (!batch.logs[i])
+            WriteLine(station.out, PrefixedLine(batch.rows[i].portName, batch.nameWidth,
+                                                "log not written to " + path + ": " + error));
+    }
 }
 
 void StartRows(const StationOptions& options, StationPorts& station, Batch& batch) {
@@ -49,7 +78,8 @@ void StartRows(const StationOptions& options, StationPorts& station, Batch& batc
         row.startedMs = platform::TickCount();
         std::string failure;
         const int child = station.children.Start(
-            {station.program, std::to_string(row.port), options.mode}, {}, "ISP_EVENTS", failure);
+            {station.program, std::to_string(row.port), options.mode},
+            {{"ISP_STATION_BATCH", std::to_string(batch.number)}}, "ISP_EVENTS", failure);
         if (child < 0) {
             row.lastLine = "could not start: " + failure;
             EndRow(station, batch, row, -1);
@@ -125,9 +155,11 @@ int RunStation(const StationOptions& options, StationPorts& station) {
 
     int exitCode = 0;
     for (int number = 1;; ++number) {
+        batch.number = number;
         batch.rows = fresh;
         batch.rowOfChild.clear();
         const uint32_t start = platform::TickCount();
+        OpenLogs(options, station, batch);
         StartRows(options, station, batch);
         AwaitRows(station, batch);
         for (const std::string& line :

@@ -114,6 +114,14 @@ std::vector<std::string> SummaryLines(int batch, const std::vector<UnitRow>& row
     return lines;
 }
 
+std::string UnitLogName(const std::string& portName, const std::tm& batchStartUtc, int batch) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d%02d%02d_batch%d.log",
+                  batchStartUtc.tm_year + 1900, batchStartUtc.tm_mon + 1, batchStartUtc.tm_mday,
+                  batchStartUtc.tm_hour, batchStartUtc.tm_min, batchStartUtc.tm_sec, batch);
+    return portName + stamp;
+}
+
 int StationExitCode(const std::vector<UnitRow>& rows) {
     int lowest = 6;
     for (const UnitRow& row : rows) lowest = std::min(lowest, CountedExitCode(row));

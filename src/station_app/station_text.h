@@ -2,6 +2,7 @@
 // runs prefixed with their port, each run's end, and a batch's summary.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::string OpeningLine(const std::vector<UnitRow>& rows, const std::string& mod
 // the batch's time, the slowest port and the exit code.
 std::vector<std::string> SummaryLines(int batch, const std::vector<UnitRow>& rows,
                                       uint32_t batchMs);
+
+// The name of a unit's log file: port, the batch's start (UTC) and batch,
+// "COM7_2026-12-18_050300_batch1.log".
+std::string UnitLogName(const std::string& portName, const std::tm& batchStartUtc, int batch);
 
 // The station's exit code: the lowest of the rows' counted exit codes.
 int StationExitCode(const std::vector<UnitRow>& rows);

@@ -1,8 +1,11 @@
 // isp-cli as a station: four emulated devices on four ports programmed by one
 // command line, each port's run a child of the station.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -59,9 +62,14 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
     Fixture fixture(std::vector<std::vector<std::string>>(4, {"--device", "13", "--kind", "56K"}));
     ASSERT_TRUE(fixture.Ready());
     const std::string eventsPath = fixture.devices[0]->sim.Path("events.jsonl");
+    const std::string reportPath = fixture.devices[0]->sim.Path("report.jsonl");
+    const std::string logDir = fixture.devices[0]->sim.Path("logs");
+    ASSERT_EQ(::mkdir(logDir.c_str(), 0700), 0);
     ::setenv("ISP_EVENTS", eventsPath.c_str(), 1);
-    const IspOutcome out = fixture.Run({"7-10", "FULLAUTO", "--batches", "2"});
+    ::setenv("ISP_REPORT", reportPath.c_str(), 1);
+    const IspOutcome out = fixture.Run({"7-10", "FULLAUTO", "--batches", "2", "--log-dir", logDir});
     ::unsetenv("ISP_EVENTS");
+    ::unsetenv("ISP_REPORT");
     ASSERT_TRUE(out.exited) << out.output;
     EXPECT_EQ(out.code, 5) << out.output;  // the last batch's lowest
     EXPECT_TRUE(out.Has("Station: 4 ports (COM7, COM8, COM9, COM10), FULLAUTO\n")) << out.output;
@@ -86,6 +94,46 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
     }
     for (const char* port : {"COM7", "COM8", "COM9", "COM10"})
         EXPECT_EQ(endsByPort[port], (std::vector<int>{6, 5})) << port;
+
+    // One report line per unit, with its port and batch.
+    std::map<std::string, std::vector<std::pair<int, int>>> reportsByPort;
+    std::ifstream reports(reportPath);
+    for (std::string line; std::getline(reports, line);) {
+        const nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << line;
+        reportsByPort[report["port"].get<std::string>()].emplace_back(report["batch"].get<int>(),
+                                                                      report["result"].get<int>());
+    }
+    for (const char* port : {"COM7", "COM8", "COM9", "COM10"}) {
+        std::vector<std::pair<int, int>>& got = reportsByPort[port];
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 6}, {2, 5}})) << port;
+    }
+
+    // One whole log per unit: its port, date and time and batch in the name,
+    // from the run's first line to the station's end line.
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(logDir.c_str())) {
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        ::closedir(folder);
+    }
+    ASSERT_EQ(names.size(), 8u);
+    const std::regex name(R"(COM(7|8|9|10)_\d{4}-\d\d-\d\d_\d{6}_batch(1|2)\.log)");
+    for (const std::string& file : names) {
+        SCOPED_TRACE(file);
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(file, parts, name));
+        std::ifstream in(logDir + "/" + file);
+        const std::string log((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.rfind("Starting ISP mode", 0), 0u) << log;
+        EXPECT_NE(log.find(parts[2] == "1" ? "ended: finished (exit code 6"
+                                           : "ended: the same (exit code 5"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.back(), '\n');
+    }
 }
 
 // One device never enters ISP mode, one falls silent in the middle of

@@ -77,6 +77,7 @@ TEST(StationOptions, ModeAndBatchOptionsInAnyOrder) {
         {{"7,8", "--batches", "-2"}, false, "", false, 0, 0},
         {{"7,8", "--pause", "x"}, false, "", false, 0, 0},
         {{"7,8", "--log"}, false, "", false, 0, 0},
+        {{"7,8", "--log-dir"}, false, "", false, 0, 0},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -200,6 +201,18 @@ TEST(StationText, EventsSetTheStepAndItsPercent) {
         EXPECT_EQ(row.longStep, c.longStep);
         EXPECT_EQ(row.percent, c.percent);
     }
+}
+
+TEST(StationText, UnitLogNamesHoldPortStartAndBatch) {
+    std::tm start{};
+    start.tm_year = 2026 - 1900;
+    start.tm_mon = 11;
+    start.tm_mday = 18;
+    start.tm_hour = 5;
+    start.tm_min = 3;
+    start.tm_sec = 9;
+    EXPECT_EQ(UnitLogName("COM7", start, 1), "COM7_2026-12-18_050309_batch1.log");
+    EXPECT_EQ(UnitLogName("COM256", start, 120), "COM256_2026-12-18_050309_batch120.log");
 }
 
 TEST(StationText, SummaryCountsByResultAndTheExitCodeIsTheLowest) {
