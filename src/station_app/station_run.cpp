@@ -5,10 +5,13 @@
 #include <map>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/file_access.h"
 #include "platform/stop_signals.h"
+#include "platform/terminal_output.h"
 #include "shell/command_line.h"
 #include "shell/event_stream.h"
+#include "station_app/station_table.h"
 #include "station_app/station_text.h"
 
 namespace isp::station {
@@ -26,6 +29,9 @@ struct Batch {
     std::vector<UnitRow> rows;
     std::vector<std::FILE*> logs;  // each row's log file (--log-dir); null: none
     std::map<int, std::size_t> rowOfChild;
+    std::size_t drawnLines = 0;  // the table's lines on the terminal now
+    uint32_t drawnAt = 0;        // when they were drawn
+    bool changed = false;        // something to draw since
     std::size_t nameWidth = 0;
     bool stopped = false;  // a stop key came during the batch
 };
@@ -34,7 +40,8 @@ void TakeLine(StationPorts& station, Batch& batch, UnitRow& row, const std::stri
     const std::string line = CompactLine(raw);
     if (line.empty()) return;
     row.lastLine = line;
-    WriteLine(station.out, PrefixedLine(row.portName, batch.nameWidth, line));
+    batch.changed = true;
+    if (!station.table) WriteLine(station.out, PrefixedLine(row.portName, batch.nameWidth, line));
     // The unit's own log keeps the run's lines as the run wrote them.
     if (std::FILE* log = batch.logs[&row - batch.rows.data()]) WriteLine(log, raw);
 }
@@ -46,7 +53,8 @@ void EndRow(StationPorts& station, Batch& batch, UnitRow& row, int exitCode) {
     row.exitCode = exitCode;
     row.elapsedMs = platform::TickCount() - row.startedMs;
     const std::string end = EndLine(row, batch.nameWidth);
-    WriteLine(station.out, end);
+    batch.changed = true;
+    if (!station.table) WriteLine(station.out, end);
     std::FILE*& log = batch.logs[&row - batch.rows.data()];
     if (log) {
         WriteLine(log, end);
@@ -89,12 +97,40 @@ void StartRows(const StationOptions& options, StationPorts& station, Batch& batc
     }
 }
 
+// Redraws the table in place: at most ten times a second, and once a second
+// while nothing else changes, for the time column.
+constexpr uint32_t kRedrawMs = 100;
+constexpr uint32_t kClockMs = 1000;
+
+void DrawTable(StationPorts& station, Batch& batch) {
+    const uint32_t now = platform::TickCount();
+    const std::vector<std::string> lines =
+        TableLines(batch.rows, now, station.columns, station.colour);
+    std::fputs(RedrawText(lines, batch.drawnLines).c_str(), station.out);
+    std::fflush(station.out);
+    batch.drawnLines = lines.size();
+    batch.drawnAt = now;
+    batch.changed = false;
+}
+
+// How long the next wait may sleep: without a table until a child writes.
+int WaitBound(const StationPorts& station, const Batch& batch) {
+    if (!station.table) return -1;
+    const uint32_t since = platform::TickCount() - batch.drawnAt;
+    const uint32_t due = batch.changed ? kRedrawMs : kClockMs;
+    return since >= due ? 0 : static_cast<int>(due - since);
+}
+
 // Sleeps on the children's pipes until every child of the batch has ended.
 // A stop key is passed on to every port, whose run decides under its own
 // rules whether it ends at once or only warns.
 void AwaitRows(StationPorts& station, Batch& batch) {
+    if (station.table) DrawTable(station, batch);
     while (station.children.Running() > 0) {
-        const std::vector<platform::ChildNews> news = station.children.Wait(-1);
+        const int bound = WaitBound(station, batch);
+        if (station.table && bound == 0) DrawTable(station, batch);
+        const std::vector<platform::ChildNews> news =
+            station.children.Wait(bound == 0 ? WaitBound(station, batch) : bound);
         if (const int stops = station.console.TakeStopSignals(); stops > 0) {
             platform::ClearStopHandle();
             batch.stopped = true;
@@ -108,6 +144,7 @@ void AwaitRows(StationPorts& station, Batch& batch) {
                 TakeLine(station, batch, row, line);
             for (const std::string& line : TakeWholeLines(row.pendingEvents, item.events)) {
                 // The station's own ISP_EVENTS gets every port's events.
+                batch.changed = true;
                 if (TakeEvent(row, line) && station.events) {
                     std::fputs((line + "\n").c_str(), station.events);
                     std::fflush(station.events);
@@ -116,6 +153,7 @@ void AwaitRows(StationPorts& station, Batch& batch) {
             if (item.ended) EndRow(station, batch, row, item.exitCode);
         }
     }
+    if (station.table) DrawTable(station, batch);
 }
 
 // The pause between unattended batches; false when a stop key ended it.
@@ -158,6 +196,7 @@ int RunStation(const StationOptions& options, StationPorts& station) {
         batch.number = number;
         batch.rows = fresh;
         batch.rowOfChild.clear();
+        batch.drawnLines = 0;
         const uint32_t start = platform::TickCount();
         OpenLogs(options, station, batch);
         StartRows(options, station, batch);
@@ -189,6 +228,13 @@ int RunStationFromCommandLine(int argc, const char* const* argv) {
     platform::IgnoreClosedOutput();
     std::unique_ptr<platform::ChildProcesses> children = platform::OpenChildProcesses();
     StationPorts station{*children, *console, stdout, platform::OwnExecutablePath()};
+    // The table only where it can be redrawn in place; colour only where the
+    // terminal has it and the user has not turned it off.
+    const auto term = platform::EnvironmentSetting("TERM");
+    station.table = platform::StandardOutputIsTerminal() && !(term && *term == "dumb") &&
+                    platform::EnableTerminalSequences();
+    station.columns = platform::StandardOutputColumns();
+    station.colour = station.table && !platform::EnvironmentSetting("NO_COLOR");
     std::string path;
     error.clear();
     station.events = OpenEventsFromSetting(path, error);

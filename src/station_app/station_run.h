@@ -17,8 +17,13 @@ struct StationPorts {
     platform::ChildProcesses& children;
     cli::Console& console;
     std::FILE* out;
-    std::string program;          // the program each child runs: this one
-    std::FILE* events = nullptr;  // where the children's events go on (ISP_EVENTS); null: nowhere
+    std::string program;  // the program each child runs: this one
+    std::FILE* events = nullptr;
+    // The live table instead of the lines (standard output is a terminal
+    // that takes control sequences), its width, and whether in colour.
+    bool table = false;
+    int columns = 0;
+    bool colour = false;  // where the children's events go on (ISP_EVENTS); null: nowhere
 };
 
 // Runs the batches; returns the lowest exit code of the last batch's runs.
