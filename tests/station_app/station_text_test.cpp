@@ -6,6 +6,7 @@
 
 #include "station_app/port_list.h"
 #include "station_app/station_options.h"
+#include "station_app/station_table.h"
 
 namespace isp::station {
 namespace {
@@ -233,6 +234,63 @@ TEST(StationText, SummaryCountsByResultAndTheExitCodeIsTheLowest) {
         {{}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(StationExitCode(c.rows), c.exitCode);
+}
+
+// The table fits any width by dropping columns, never rows; colour only when
+// asked, and then only around the result.
+TEST(StationTable, FitsTheWidthByDroppingColumnsNeverRows) {
+    UnitRow programming = Row("COM7", -1, 0);
+    programming.ended = false;
+    programming.startedMs = 1000;
+    programming.step = "Programming";
+    programming.longStep = "Programming";
+    programming.percent = 37;
+    const std::vector<UnitRow> rows = {programming, Row("COM8", 3, 9000), Row("COM256", 6, 75000)};
+    struct Case {
+        int columns;
+        bool step, percent, time;
+    };
+    const Case cases[] = {
+        {80, true, true, true},    {0, true, true, true},    {50, true, true, true},
+        {45, true, false, true},   {40, true, false, false}, {30, false, false, false},
+        {10, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        for (const bool colour : {false, true}) {
+            const std::vector<std::string> lines = TableLines(rows, 13500, c.columns, colour);
+            ASSERT_EQ(lines.size(), 4u);
+            const std::size_t width = c.columns > 0 ? c.columns - 1 : 80;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                std::string visible = line;
+                for (const char* code : {"\x1b[32m", "\x1b[31m", "\x1b[0m"})
+                    for (std::size_t at; (at = visible.find(code)) != std::string::npos;)
+                        visible.erase(at, std::string(code).size());
+                // Only the results of the ended units are coloured.
+                EXPECT_EQ(visible != line, colour && i >= 2) << line;
+                EXPECT_LE(visible.size(), width) << line;
+            }
+            EXPECT_EQ(lines[1].find("Programming") != std::string::npos, c.step) << lines[1];
+            EXPECT_EQ(lines[1].find("37 %") != std::string::npos, c.percent) << lines[1];
+            EXPECT_EQ(lines[1].find("0:12") != std::string::npos, c.time) << lines[1];
+            EXPECT_EQ(lines[3].find("1:15") != std::string::npos, c.time) << lines[3];
+            if (c.columns == 0 || c.columns >= 30) {
+                EXPECT_NE(lines[1].find("running"), std::string::npos);
+                EXPECT_NE(lines[2].find("no ISP mode"), std::string::npos);
+                EXPECT_NE(lines[3].find("finished"), std::string::npos);
+            }
+            if (colour && c.columns != 10) {
+                EXPECT_NE(lines[2].find("\x1b[31mno ISP mode\x1b[0m"), std::string::npos);
+                EXPECT_NE(lines[3].find("\x1b[32mfinished\x1b[0m"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(StationTable, ARedrawGoesBackOverTheLastDrawing) {
+    EXPECT_EQ(RedrawText({"a", "b"}, 0), "\ra\x1b[K\n\rb\x1b[K\n");
+    EXPECT_EQ(RedrawText({"a", "b"}, 2), "\x1b[2A\ra\x1b[K\n\rb\x1b[K\n");
 }
 
 }  // namespace
