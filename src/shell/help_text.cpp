@@ -71,7 +71,7 @@ std::string HelpText(FrontEnd frontEnd) {
     if (!window) {
         text += "           (isp-cli then runs once as without arguments)\n";
         text +=
-            "PORTS [MODE] [--batches N] [--pause S]\n"
+            "PORTS [MODE] [--batches N] [--pause S] [--log-dir DIR]\n"
             "           a station: every port of the list (\"7,8,9,12\", \"7-10,12\") at\n"
             "           once, each by its own run of PORT MODE; without MODE as AUTO.  Each\n"
             "           line of a run is written with its port in front, and each run's\n"
@@ -79,6 +79,8 @@ std::string HelpText(FrontEnd frontEnd) {
             "           terminal \"Next batch? [Enter/q]\" runs all ports again.\n"
             "           --batches N  runs N batches without asking\n"
             "           --pause S    waits S seconds between those batches\n"
+            "           --log-dir DIR  one log file per unit in DIR\n"
+            "           On a terminal a table, one row per port, replaces the lines.\n"
             "           Ctrl+C is passed to every port's run.\n";
     }
     text +=
@@ -110,7 +112,8 @@ std::string HelpText(FrontEnd frontEnd) {
     text += kDefaultMarkerFile;
     text +=
         ")\n"
-        "  ISP_REPORT       FILE: append one JSON line per run to FILE\n";
+        "  ISP_REPORT       FILE: append one JSON line per run to FILE\n"
+        "  ISP_EVENTS       FILE or FIFO: one JSON line per change of the log\n";
     if (window) text += ThisSystemsHelp().windowVariables;
     return text;
 }
