@@ -87,6 +87,29 @@ TEST(StationStop, OneCtrlCWhileWritingOnlyWarnsEveryPortTheSecondAbandons) {
     }
 }
 
+// Devices that wait for the operator's service function before they enter
+// ISP mode: a Ctrl+C during that wait ends every port at once with 3.
+TEST(StationStop, CtrlCWhileWaitingForIspModeEndsEveryPortWithThree) {
+    std::vector<std::unique_ptr<Station>> devices;
+    for (int i = 0; i < 2; ++i)
+        devices.push_back(
+            std::make_unique<Station>(std::vector<std::string>{"--device", "4", "--kind", "28K"}));
+    ASSERT_TRUE(devices[0]->Ready() && devices[1]->Ready());
+    ::symlink(devices[1]->sim.Link().c_str(), devices[0]->sim.Path("COM8").c_str());
+    const Bytes program = HeaderProgram(ImageKind::Kind28K, 4, "1.09 2012-05-06", 43);
+    IspProcess station =
+        devices[0]->Start(devices[0]->Delivery({program}, ISP_CLI_PROGRAM), {"7,8", "FULLAUTO"});
+    ASSERT_TRUE(station.AwaitOutput("COM7: ", 60) && station.AwaitOutput("COM8: ", 60))
+        << station.Outcome().output;
+    ::usleep(500000);
+    ::kill(station.Pid(), SIGINT);
+    const IspOutcome out = station.Finish(120);
+    ASSERT_TRUE(out.exited) << out.output;
+    EXPECT_EQ(out.code, 3) << out.output;
+    EXPECT_TRUE(out.Has("COM7: ended: no ISP mode (exit code 3")) << out.output;
+    EXPECT_TRUE(out.Has("COM8: ended: no ISP mode (exit code 3")) << out.output;
+}
+
 TEST(StationStop, AKilledStationLeavesNoRunAndNoPortHeld) {
     TwoPorts ports;
     ASSERT_TRUE(ports.Ready());
