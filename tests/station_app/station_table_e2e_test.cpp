@@ -25,10 +25,14 @@ struct TerminalRun {
     std::string screen;  // everything written to the terminal
 };
 
-// Runs program with args on a new pseudo-terminal of 80 x 24, standard
-// input at its end (/dev/null), for at most limitSeconds.
+// Runs program with args on a new pseudo-terminal of 80 x 24 for at most
+// limitSeconds.  Without answers standard input reads nothing (/dev/null);
+// with answers it is the terminal too, and each answer is typed once prompt
+// has appeared once more.
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                          const std::vector<std::string>& settings, int limitSeconds) {
+                          const std::vector<std::string>& settings, int limitSeconds,
+                          const std::vector<std::string>& answers = {},
+                          const std::string& prompt = std::string()) {
     TerminalRun run;
     winsize size{};
     size.ws_row = 24;
@@ -47,14 +51,14 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return run;
     if (pid == 0) {
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, 0);
+        if (answers.empty()) ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::signal(SIGPIPE, SIG_DFL);
         ::execve(rawArgs[0], rawArgs.data(), rawEnv.data());
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     int status = 0;
+    std::size_t answered = 0;
     for (;;) {
         pollfd p{master, POLLIN, 0};
         char buffer[4096];
@@ -62,6 +66,16 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
                 run.screen.append(buffer, static_cast<std::size_t>(n));
+                int prompts = 0;
+                for (std::size_t at = run.screen.find(prompt);
+                     !prompt.empty() && at != std::string::npos;
+                     at = run.screen.find(prompt, at + 1))
+                    ++prompts;
+                if (answered < answers.size() && prompts > static_cast<int>(answered)) {
+                    const std::string& answer = answers[answered++];
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(master, answer.data(), answer.size());
+                }
                 continue;
             }
             if (n <= 0 && ::waitpid(pid, &status, WNOHANG) == pid) break;  // EIO: it ended
@@ -126,6 +140,24 @@ TEST(StationTable, OnATerminalTheLastDrawingShowsEveryResult) {
         EXPECT_EQ(run.screen.find("COM7:  Erasing"), std::string::npos) << run.screen;
         EXPECT_NE(run.screen.find("Batch 1: 1 finished, 1 no ISP mode;"), std::string::npos);
     }
+}
+
+// An operator at the station's terminal: Enter runs the next batch, q ends
+// the station with the last batch's exit code.
+TEST(StationTable, TheOperatorAsksForTheNextBatchAndEnds) {
+    Station device({"--device", "13", "--kind", "56K"});
+    ASSERT_TRUE(device.Ready());
+    const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.09 2012-05-06", 62);
+    const TerminalRun run =
+        RunOnTerminal(device.Delivery({program}, ISP_CLI_PROGRAM), {"7,8", "FULLAUTO"},
+                      {"ISP_PORT_DIR=" + device.sim.Folder(), "TERM=xterm", "NO_COLOR=1"}, 120,
+                      {"\r", "q\r"}, "Next batch? [Enter/q]");
+    EXPECT_EQ(run.code, 2) << run.screen;  // COM8 is missing: 2 in each batch
+    EXPECT_NE(run.screen.find("Batch 1: 1 finished, 1 port failed;"), std::string::npos)
+        << run.screen;
+    EXPECT_NE(run.screen.find("Batch 2: 1 the same, 1 port failed;"), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(run.screen.find("Batch 3"), std::string::npos) << run.screen;
 }
 
 }  // namespace
