@@ -34,6 +34,7 @@ struct Batch {
     bool changed = false;        // something to draw since
     std::size_t nameWidth = 0;
     bool stopped = false;  // a stop key came during the batch
+    std::string notice;    // a line under the table (a stop passed on)
 };
 
 void TakeLine(StationPorts& station, Batch& batch, UnitRow& row, const std::string& raw) {
@@ -104,8 +105,11 @@ constexpr uint32_t kClockMs = 1000;
 
 void DrawTable(StationPorts& station, Batch& batch) {
     const uint32_t now = platform::TickCount();
-    const std::vector<std::string> lines =
-        TableLines(batch.rows, now, station.columns, station.colour);
+    std::vector<std::string> lines = TableLines(batch.rows, now, station.columns, station.colour);
+    // Cut to the terminal's width: a wrapped line would spoil the next redraw.
+    if (!batch.notice.empty())
+        lines.push_back(batch.notice.substr(
+            0, station.columns > 1 ? static_cast<std::size_t>(station.columns - 1) : 79));
     std::fputs(RedrawText(lines, batch.drawnLines).c_str(), station.out);
     std::fflush(station.out);
     batch.drawnLines = lines.size();
@@ -135,6 +139,9 @@ void AwaitRows(StationPorts& station, Batch& batch) {
             platform::ClearStopHandle();
             batch.stopped = true;
             for (int i = 0; i < stops; ++i) station.children.InterruptAll();
+            // The ports' own warnings go to their logs; the table says it once.
+            batch.notice = "Ctrl+C passed to every port (a port writing its device only warns).";
+            batch.changed = true;
         }
         for (const platform::ChildNews& item : news) {
             const auto found = batch.rowOfChild.find(item.child);
@@ -197,6 +204,7 @@ int RunStation(const StationOptions& options, StationPorts& station) {
         batch.rows = fresh;
         batch.rowOfChild.clear();
         batch.drawnLines = 0;
+        batch.notice.clear();
         const uint32_t start = platform::TickCount();
         OpenLogs(options, station, batch);
         StartRows(options, station, batch);
