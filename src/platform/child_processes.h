@@ -41,7 +41,9 @@ class ChildProcesses {
     // Children started and not yet reported ended.
     virtual int Running() const = 0;
     // Passes a stop key on to every running child, as if it came from its
-    // terminal (POSIX: SIGINT; Windows: Ctrl+Break to its process group).
+    // terminal (POSIX: SIGINT, each child being in a process group of its
+    // own).  Nothing on Windows: the children share the station's console,
+    // which gives its stop events to each of them itself.
     virtual void InterruptAll() = 0;
     // Ends every running child at once.
     virtual void KillAll() = 0;

@@ -60,7 +60,6 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
 
 struct Child {
     HANDLE process = nullptr;
-    DWORD id = 0;
     bool running = true;  // not yet reported ended
     std::thread reader;
 };
@@ -110,11 +109,12 @@ class Win32ChildProcesses final : public ChildProcesses {
             commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(Utf16Of(a));
         std::wstring environment = EnvironmentBlock(settings);
         PROCESS_INFORMATION info{};
-        // Its own process group: the station passes the stop keys on itself.
-        const BOOL started = ::CreateProcessW(
-            Utf16Of(arguments[0]).c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-            CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
-            &environment[0], nullptr, &startup, &info);
+        // The station's console and process group: the console itself gives
+        // Ctrl+C, Ctrl+Break and its closing to every child (see InterruptAll).
+        const BOOL started =
+            ::CreateProcessW(Utf16Of(arguments[0]).c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                             CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
+                             nullptr, &startup, &info);
         const DWORD error = ::GetLastError();
         ::CloseHandle(writeEnd);
         if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
@@ -131,7 +131,6 @@ class Win32ChildProcesses final : public ChildProcesses {
         children_.push_back(std::make_unique<Child>());
         Child& child = *children_.back();
         child.process = info.hProcess;
-        child.id = info.dwProcessId;
         child.reader = std::thread([this, number, readEnd, process = info.hProcess] {
             char buffer[65536];
             DWORD n = 0;
@@ -162,10 +161,9 @@ class Win32ChildProcesses final : public ChildProcesses {
         return count;
     }
 
-    void InterruptAll() override {
-        for (const auto& child : children_)
-            if (child->running) ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child->id);
-    }
+    // The console has already given the stop to every child that shares it;
+    // passing it on again would count twice (and abandon a device's write).
+    void InterruptAll() override {}
 
     void KillAll() override {
         for (auto& child : children_) {
