@@ -131,6 +131,21 @@ TEST(Events, AConsoleRunWritesItsLogAsJsonLinesToAFileAndAFifo) {
     }
 }
 
+#ifdef ISP_WINDOW_PROGRAM
+// The window program, drawn off screen, writes the same stream.
+TEST(Events, AWindowRunWritesItsLogAsJsonLines) {
+    Station station({"--device", "13", "--kind", "56K"});
+    ASSERT_TRUE(station.Ready());
+    const std::string path = station.sim.Path("events");
+    ::setenv("ISP_EVENTS", path.c_str(), 1);
+    const Bytes program = HeaderProgram(ImageKind::Kind56K, 13, "1.09 2012-05-06", 53);
+    const IspOutcome out = station.Run(station.Delivery({program}, ISP_WINDOW_PROGRAM));
+    ::unsetenv("ISP_EVENTS");
+    EXPECT_EQ(out.code, 6) << out.output;
+    ExpectCompleteRun(Events(ReadAll(path)), 6);
+}
+#endif
+
 // A FIFO nobody reads is never waited on: the run goes on without events.
 TEST(Events, AFifoWithoutAReaderDoesNotHoldTheRun) {
     Station station({"--device", "13", "--kind", "56K"});
