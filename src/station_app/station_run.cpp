@@ -152,7 +152,7 @@ void AwaitRows(StationPorts& station, Batch& batch) {
             for (const std::string& line : TakeWholeLines(row.pendingEvents, item.events)) {
                 // The station's own ISP_EVENTS gets every port's events.
                 batch.changed = true;
-                if (TakeEvent(row, line) && station.events) {
+                if (TakeEvent(row, line, platform::TickCount()) && station.events) {
                     std::fputs((line + "\n").c_str(), station.events);
                     std::fflush(station.events);
                 }

@@ -40,15 +40,19 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
     bool showTime = showStep && width >= fixed + 2 + kLeastStepWidth + kTimeWidth;
     bool showPercent =
         showTime && width >= fixed + 3 + kLeastStepWidth + kTimeWidth + kPercentWidth;
-    std::size_t stepWidth =
-        width - fixed - 1 - (showTime ? kTimeWidth + 1 : 0) - (showPercent ? kPercentWidth + 1 : 0);
+    bool showLeft =
+        showPercent && width >= fixed + 4 + kLeastStepWidth + 2 * kTimeWidth + kPercentWidth;
+    std::size_t stepWidth = width - fixed - 1 - (showTime ? kTimeWidth + 1 : 0) -
+                            (showPercent ? kPercentWidth + 1 : 0) - (showLeft ? kTimeWidth + 1 : 0);
     if (!showStep) stepWidth = 0;
 
     auto line = [&](const std::string& port, const std::string& step, const std::string& percent,
-                    const std::string& time, const std::string& result, const char* colourCode) {
+                    const std::string& left, const std::string& time, const std::string& result,
+                    const char* colourCode) {
         std::string text = Fit(port, kPortWidth);
         if (showStep) text += " " + Fit(step, stepWidth);
         if (showPercent) text += " " + Fit(percent, kPercentWidth, true);
+        if (showLeft) text += " " + Fit(left, kTimeWidth, true);
         if (showTime) text += " " + Fit(time, kTimeWidth, true);
         const std::size_t room = width > text.size() + 1 ? width - text.size() - 1 : 0;
         std::string shown = Fit(result, std::min(kResultWidth, room));
@@ -57,7 +61,7 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
         return text + " " + shown;
     };
     std::vector<std::string> lines;
-    lines.push_back(line("Port", "Step", "%", "Time", "Result", nullptr));
+    lines.push_back(line("Port", "Step", "%", "Left", "Time", "Result", nullptr));
     for (const UnitRow& row : rows) {
         const bool percentOfThisStep = !row.ended && row.percent >= 0 && row.longStep == row.step;
         const uint32_t ms = row.ended ? row.elapsedMs : nowMs - row.startedMs;
@@ -67,8 +71,14 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
             result = ResultWords(row.exitCode);
             colourCode = CountedExitCode(row) >= 5 ? "\x1b[32m" : "\x1b[31m";
         }
+        // The time left of a long step, at the rate it has gone so far.
+        std::string left;
+        if (percentOfThisStep && row.percent > 0 && row.percent < 100) {
+            const uint64_t spent = nowMs - row.longStepStartMs;
+            left = Minutes(static_cast<uint32_t>(spent * (100 - row.percent) / row.percent));
+        }
         lines.push_back(line(row.portName, CompactLine(row.step),
-                             percentOfThisStep ? std::to_string(row.percent) + " %" : "",
+                             percentOfThisStep ? std::to_string(row.percent) + " %" : "", left,
                              Minutes(ms), result, colourCode));
     }
     return lines;

@@ -65,7 +65,7 @@ std::string EndLine(const UnitRow& row, std::size_t nameWidth) {
     return PrefixedLine(row.portName, nameWidth, text);
 }
 
-bool TakeEvent(UnitRow& row, const std::string& line) {
+bool TakeEvent(UnitRow& row, const std::string& line, uint32_t nowMs) {
     // A child's line that is not JSON, or not an event, changes nothing.
     const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
     if (!event.is_object()) return false;
@@ -76,6 +76,7 @@ bool TakeEvent(UnitRow& row, const std::string& line) {
     if (*kind == "line" && text != event.end() && text->is_string()) {
         if (!text->get_ref<const std::string&>().empty()) row.step = text->get<std::string>();
     } else if (*kind == "progress" && percent != event.end() && percent->is_number_integer()) {
+        if (row.longStep != row.step || row.percent < 0) row.longStepStartMs = nowMs;
         row.longStep = row.step;
         row.percent = percent->get<int>();
     }

@@ -34,7 +34,8 @@ std::string EndLine(const UnitRow& row, std::size_t nameWidth);
 // Takes one line of a child's event stream (JSON) into its row: the step
 // its log is at, and the last step with a progress and its percent.  False
 // for a line that is no event.
-bool TakeEvent(UnitRow& row, const std::string& line);
+// nowMs: the station's clock as the line came (the long step's start).
+bool TakeEvent(UnitRow& row, const std::string& line, uint32_t nowMs = 0);
 
 // The station's first line: its ports, the mode and whether the mode was
 // taken for the operator.

@@ -204,6 +204,22 @@ TEST(StationText, EventsSetTheStepAndItsPercent) {
     }
 }
 
+// A long step's start is its first percent: the time left is measured from it.
+TEST(StationText, ALongStepStartsAtItsFirstPercent) {
+    UnitRow row;
+    row.step = "Programming";
+    const auto progress = [](int percent) {
+        return R"({"event":"progress","percent":)" + std::to_string(percent) + "}";
+    };
+    TakeEvent(row, progress(0), 2000);
+    TakeEvent(row, progress(6), 3000);
+    EXPECT_EQ(row.longStepStartMs, 2000u);
+    TakeEvent(row, R"({"event":"line","text":"Verifying"})", 4000);
+    TakeEvent(row, progress(1), 5000);
+    EXPECT_EQ(row.longStep, "Verifying");
+    EXPECT_EQ(row.longStepStartMs, 5000u);
+}
+
 TEST(StationText, UnitLogNamesHoldPortStartAndBatch) {
     std::tm start{};
     start.tm_year = 2026 - 1900;
@@ -245,15 +261,17 @@ TEST(StationTable, FitsTheWidthByDroppingColumnsNeverRows) {
     programming.step = "Programming";
     programming.longStep = "Programming";
     programming.percent = 37;
+    programming.longStepStartMs = 1000;
     const std::vector<UnitRow> rows = {programming, Row("COM8", 3, 9000), Row("COM256", 6, 75000)};
     struct Case {
         int columns;
-        bool step, percent, time;
+        bool step, percent, time, left;
     };
     const Case cases[] = {
-        {80, true, true, true},    {0, true, true, true},    {50, true, true, true},
-        {45, true, false, true},   {40, true, false, false}, {30, false, false, false},
-        {10, false, false, false},
+        {80, true, true, true, true},     {0, true, true, true, true},
+        {60, true, true, true, true},     {50, true, true, true, false},
+        {45, true, false, true, false},   {40, true, false, false, false},
+        {30, false, false, false, false}, {10, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
@@ -274,6 +292,8 @@ TEST(StationTable, FitsTheWidthByDroppingColumnsNeverRows) {
             EXPECT_EQ(lines[1].find("Programming") != std::string::npos, c.step) << lines[1];
             EXPECT_EQ(lines[1].find("37 %") != std::string::npos, c.percent) << lines[1];
             EXPECT_EQ(lines[1].find("0:12") != std::string::npos, c.time) << lines[1];
+            // 37 % in 12.5 s: 21.3 s left at that rate.
+            EXPECT_EQ(lines[1].find("0:21") != std::string::npos, c.left) << lines[1];
             EXPECT_EQ(lines[3].find("1:15") != std::string::npos, c.time) << lines[3];
             if (c.columns == 0 || c.columns >= 30) {
                 EXPECT_NE(lines[1].find("running"), std::string::npos);
