@@ -1,10 +1,8 @@
 #include "run/run_report_json.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
-#include <vector>
+#include <nlohmann/json.hpp>
 
 namespace isp {
 
@@ -63,49 +61,11 @@ void AppendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// One character as it stands in a JSON string: quotes and backslashes
-// escaped, the controls (C0, DEL and C1) as \u escapes, so the line holds no
-// raw control byte; every other character in UTF-8.
-void AppendJsonChar(std::string& out, uint32_t code) {
-    switch (code) {
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\b':
-            out += "\\b";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
-    }
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-        out += escaped;
-    } else {
-        AppendUtf8(out, code);
-    }
-}
-
-// text as a JSON string in valid UTF-8.  A Latin-1 text is converted once; a
-// UTF-8 text is kept as it is, except that a byte that starts no well-formed
-// sequence is taken as Latin-1, so even a broken name gives valid UTF-8.
-std::string Quoted(const std::string& text, Encoding encoding = Encoding::Latin1) {
-    std::string out = "\"";
+// text as valid UTF-8.  A Latin-1 text is converted once; a UTF-8 text is
+// kept as it is, except that a byte that starts no well-formed sequence is
+// taken as Latin-1, so even a broken name gives valid UTF-8.
+std::string AsUtf8(const std::string& text, Encoding encoding = Encoding::Latin1) {
+    std::string out;
     for (std::size_t at = 0; at < text.size();) {
         uint32_t code = static_cast<unsigned char>(text[at]);
         std::size_t len = 1;
@@ -113,54 +73,80 @@ std::string Quoted(const std::string& text, Encoding encoding = Encoding::Latin1
             code = static_cast<unsigned char>(text[at]);
             len = 1;
         }
-        AppendJsonChar(out, code);
+        AppendUtf8(out, code);
         at += len;
     }
-    return out + "\"";
+    return out;
 }
 
 // Empty means not known.
-std::string TextOrNull(const std::string& text, Encoding encoding = Encoding::Latin1) {
-    return text.empty() ? "null" : Quoted(text, encoding);
+nlohmann::json TextOrNull(const std::string& text, Encoding encoding = Encoding::Latin1) {
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(AsUtf8(text, encoding));
 }
 
 }  // namespace
 
-std::string RunReportJson(const RunReport& report) {
-    // Every object's keys in alphabetical order, the phases' too.
-    std::vector<std::pair<std::string, uint32_t>> phaseMs;
+// The library escapes the C0 controls; DEL and the C1 controls (U+0080 to
+// U+009F) it writes raw, and a terminal showing the line would act on them.
+// In valid UTF-8 the byte 0x7F and the pairs C2 80 to C2 9F are always these
+// characters, so they are escaped here.
+std::string WithoutRawControls(const std::string& line) {
+    std::string out;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(line[at]);
+        const unsigned char next =
+            at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
+        uint32_t control = 0;
+        if (c == 0x7F) {
+            control = c;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            control = next;
+            ++at;
+        } else {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(control));
+        out += escaped;
+    }
+    return out;
+}
+
+std::string Latin1AsUtf8(const std::string& text) {
+    return AsUtf8(text);
+}
+
+std::string RunReportJson(const RunReport& report, int batch) {
+    // nlohmann::json keeps an object's keys in alphabetical order.
+    nlohmann::json phases = nlohmann::json::object();
     for (std::size_t i = 0; i < kRunPhases; ++i) {
         const RunPhase phase = static_cast<RunPhase>(i);
-        phaseMs.emplace_back(PhaseName(phase), report.PhaseMs(phase));
+        phases[PhaseName(phase)] = report.PhaseMs(phase);
     }
-    std::sort(phaseMs.begin(), phaseMs.end());
-    std::string phases;
-    for (const auto& [key, ms] : phaseMs)
-        phases += (phases.empty() ? "" : ",") + Quoted(key) + ":" + std::to_string(ms);
-
-    std::string line = "{";
-    auto field = [&line](const char* key, const std::string& value) {
-        if (line.size() > 1) line += ',';
-        line += Quoted(key) + ":" + value;
-    };
-    field("blocks_written", std::to_string(report.blocksWritten));
-    field("device_code", report.deviceCode != 0 ? std::to_string(report.deviceCode) : "null");
-    field("device_name", TextOrNull(report.deviceName));
-    field("device_version", TextOrNull(report.deviceVersion));
-    field("file_version", TextOrNull(report.fileVersion));
-    field("module_version", TextOrNull(report.moduleVersion));
-    field("phases_ms", "{" + phases + "}");
+    nlohmann::json line = nlohmann::json::object();
+    if (batch > 0) line["batch"] = batch;
+    line["blocks_written"] = report.blocksWritten;
+    line["device_code"] =
+        report.deviceCode != 0 ? nlohmann::json(report.deviceCode) : nlohmann::json(nullptr);
+    line["device_name"] = TextOrNull(report.deviceName);
+    line["device_version"] = TextOrNull(report.deviceVersion);
+    line["file_version"] = TextOrNull(report.fileVersion);
+    line["module_version"] = TextOrNull(report.moduleVersion);
+    line["phases_ms"] = phases;
     // The port's name is the system's (UTF-8); every other text is Latin-1:
     // the start time and the keys are ASCII, the device's name comes from the
     // device table, the versions from program headers and the device, the
     // reason and the module version are the run's own texts.
-    field("port", TextOrNull(report.port, Encoding::Utf8));
-    field("prescribed_waits_ms", std::to_string(report.prescribedWaitMs));
-    field("reason", TextOrNull(report.reason));
-    field("result", std::to_string(report.result));
-    field("result_meaning", Quoted(ResultMeaning(report.result)));
-    field("start", TextOrNull(report.start));
-    return line + "}";
+    line["port"] = TextOrNull(report.port, Encoding::Utf8);
+    line["prescribed_waits_ms"] = report.prescribedWaitMs;
+    line["reason"] = TextOrNull(report.reason);
+    line["result"] = report.result;
+    line["result_meaning"] = AsUtf8(ResultMeaning(report.result));
+    line["start"] = TextOrNull(report.start);
+    // Every text is valid UTF-8 by now; the replacing handler only makes
+    // sure that nothing can throw out of the run's report.
+    return WithoutRawControls(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace isp

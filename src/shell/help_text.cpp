@@ -70,6 +70,18 @@ std::string HelpText(FrontEnd frontEnd) {
         "           instead of the program's own (factory overwrite mode)\n";
     if (!window) {
         text += "           (isp-cli then runs once as without arguments)\n";
+        text +=
+            "PORTS [MODE] [--batches N] [--pause S] [--log-dir DIR]\n"
+            "           a station: every port of the list (\"7,8,9,12\", \"7-10,12\") at\n"
+            "           once, each by its own run of PORT MODE; without MODE as AUTO.  Each\n"
+            "           line of a run is written with its port in front, and each run's\n"
+            "           end with its result.  When all have ended, a summary; on a\n"
+            "           terminal \"Next batch? [Enter/q]\" runs all ports again.\n"
+            "           --batches N  runs N batches without asking\n"
+            "           --pause S    waits S seconds between those batches\n"
+            "           --log-dir DIR  one log file per unit in DIR\n"
+            "           On a terminal a table, one row per port, replaces the lines.\n"
+            "           Ctrl+C is passed to every port's run.\n";
     }
     text +=
         "--help     prints this text\n"
@@ -83,7 +95,12 @@ std::string HelpText(FrontEnd frontEnd) {
         "  4  ISP mode was reached, then the run ended early\n"
         "  5  the device already holds the program\n"
         "  6  finished: the device was erased, programmed and verified\n";
-    if (!window) text += ThisSystemsHelp().consoleStaysOn;
+    if (!window) {
+        text +=
+            "  A station's exit code is the lowest of its last batch's runs (a run that\n"
+            "  crashed counts as 0), so 6 only when every port finished.\n";
+        text += ThisSystemsHelp().consoleStaysOn;
+    }
     text +=
         "\n"
         "Environment:\n";
@@ -96,7 +113,8 @@ std::string HelpText(FrontEnd frontEnd) {
     text += kDefaultMarkerFile;
     text +=
         ")\n"
-        "  ISP_REPORT       FILE: append one JSON line per run to FILE\n";
+        "  ISP_REPORT       FILE: append one JSON line per run to FILE\n"
+        "  ISP_EVENTS       FILE or FIFO: one JSON line per change of the log\n";
     if (window) text += ThisSystemsHelp().windowVariables;
     return text;
 }

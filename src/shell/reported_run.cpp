@@ -7,6 +7,7 @@
 #include "protocol/block_address.h"
 #include "run/run_report_json.h"
 #include "run/run_steps.h"
+#include "shell/command_line.h"
 
 namespace isp {
 
@@ -20,7 +21,7 @@ void RunAndReport(RunContext& rc, TerminalProgress& progress, const RunOutputs& 
     // The Program command's last call may find no program left: no run.
     if (rc.report.noRun || outputs.reportPath.empty()) return;
     std::string error;
-    if (!AppendWholeLine(outputs.reportPath, RunReportJson(rc.report), error)) {
+    if (!AppendWholeLine(outputs.reportPath, RunReportJson(rc.report, outputs.batch), error)) {
         std::fprintf(stderr, "%s: report not written to %s: %s\n", outputs.programName.c_str(),
                      outputs.reportPath.c_str(), error.c_str());
     }
@@ -34,6 +35,10 @@ RunOutputs ProcessRunOutputs(bool showProgress, const std::string& programName) 
         outputs.columns = platform::StandardErrorColumns();
     }
     if (auto report = platform::EnvironmentSetting("ISP_REPORT")) outputs.reportPath = *report;
+    if (auto batch = platform::EnvironmentSetting("ISP_STATION_BATCH")) {
+        int32_t number = 0;
+        if (ConvertInteger(*batch, number) && number > 0) outputs.batch = number;
+    }
     outputs.programName = programName;
     return outputs;
 }

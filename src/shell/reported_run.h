@@ -17,6 +17,9 @@ struct RunOutputs {
     // The file every run appends its report line to (ISP_REPORT); empty:
     // none.
     std::string reportPath;
+    // The batch of a production station this run belongs to (its station
+    // sets ISP_STATION_BATCH); 0: none.
+    int batch = 0;
     // Names the program in the line that says a report was not written.
     std::string programName;
 };

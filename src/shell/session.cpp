@@ -17,7 +17,16 @@ Session::~Session() {
 void Session::Assemble(Operator& frontOp, SerialLine& line, RunWindow& window,
                        const bool& unattended) {
     progress = std::make_unique<TerminalProgress>(frontOp);
-    coreOp = std::make_unique<UnattendedOperator>(*progress, unattended);
+    Operator* beneath = progress.get();
+    std::string path, error;
+    if (std::FILE* file = OpenEventsFromSetting(path, error)) {
+        events = std::make_unique<EventStream>(file);
+        eventingOp = std::make_unique<EventingOperator>(*progress, line, *events);
+        beneath = eventingOp.get();
+    } else if (!error.empty()) {
+        std::fprintf(stderr, "events not written to %s: %s\n", path.c_str(), error.c_str());
+    }
+    coreOp = std::make_unique<UnattendedOperator>(*beneath, unattended);
     run = std::make_unique<RunContext>(*coreOp, line, state.link, package, environment,
                                        state.session, state.run, window);
 }
@@ -25,6 +34,8 @@ void Session::Assemble(Operator& frontOp, SerialLine& line, RunWindow& window,
 void Session::Disassemble() {
     run.reset();
     coreOp.reset();
+    eventingOp.reset();
+    events.reset();
     progress.reset();
 }
 
@@ -62,7 +73,9 @@ std::string Session::CommandLinePort() const {
 }
 
 void Session::RunAndReport(bool showProgress) {
+    if (eventingOp) eventingOp->RunStarted();
     isp::RunAndReport(*run, *progress, ProcessRunOutputs(showProgress, run->programName));
+    if (eventingOp) eventingOp->RunEnded(state.session.SessionResult);
 }
 
 void Session::AdviseAfterUnattendedRun(const std::function<void()>& finishLog) {

@@ -17,6 +17,8 @@
 #include "run/run_context.h"
 #include "run/run_window.h"
 #include "shell/command_line.h"
+#include "shell/event_stream.h"
+#include "shell/eventing_operator.h"
 #include "shell/shell_state.h"
 #include "shell/terminal_progress.h"
 #include "shell/unattended_operator.h"
@@ -74,6 +76,9 @@ class Session {
     // What the core talks to: the front end's operator, except that nothing
     // waits for a person while the session runs unattended.
     std::unique_ptr<UnattendedOperator> coreOp;
+    // The event stream beside the log when ISP_EVENTS names a file.
+    std::unique_ptr<EventStream> events;
+    std::unique_ptr<EventingOperator> eventingOp;
     std::unique_ptr<RunContext> run;
 };
 
