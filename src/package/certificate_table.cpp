@@ -88,9 +88,30 @@ Bytes WithoutCertificateTable(const Bytes& file) {
     return plain;
 }
 
-Bytes PaddedForSignature(const Bytes& file) {
-    if (!FindCertificateTable(file).isPeProgram || file.size() % 8 == 0) return file;
-    return file + Bytes(8 - file.size() % 8, '\0');
+Bytes PaddedForSignature(const Bytes& base, std::size_t packageSize) {
+    const std::size_t past = (base.size() + packageSize) % 8;
+    if (!FindCertificateTable(base).isPeProgram || past == 0) return base;
+    return base + Bytes(8 - past, '\0');
+}
+
+Bytes WithFreshChecksum(const Bytes& file) {
+    const CertificateTable table = FindCertificateTable(file);
+    if (!table.isPeProgram) return file;
+    Bytes fresh = file;
+    fresh.replace(table.checksumOffset, 4, 4, '\0');
+    // The PE checksum: 16-bit words added with their carries folded back,
+    // then the file's length (the checksum field itself counts as zero).
+    uint64_t sum = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(fresh.data());
+    for (std::size_t i = 0; i < fresh.size(); i += 2) {
+        sum += bytes[i] | (i + 1 < fresh.size() ? bytes[i + 1] << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    const uint32_t checksum = static_cast<uint32_t>(sum + fresh.size());
+    for (int i = 0; i < 4; ++i)
+        fresh[table.checksumOffset + i] = static_cast<char>(checksum >> (8 * i) & 0xFF);
+    return fresh;
 }
 
 }  // namespace isp

@@ -47,9 +47,15 @@ inline uint64_t PackageEnd(const CertificateTable& table, uint64_t fileSize) {
 Bytes WithoutCertificateTable(const Bytes& file);
 
 // Authenticode appends the table at an 8-byte boundary and pads the file to
-// reach it, which would put bytes between a package and the table.  A PE
-// program is padded here with zero bytes to that boundary before a package
-// is appended (the reader never reads before the package's terminator).
-Bytes PaddedForSignature(const Bytes& file);
+// reach it, which would put bytes between a package and the table.  The base
+// of a PE program is padded here with zero bytes so that base and package
+// together end at that boundary (the reader never reads before the
+// package's terminator, so the padding is never read).
+Bytes PaddedForSignature(const Bytes& base, std::size_t packageSize);
+
+// A PE program with its header checksum computed afresh for its present
+// bytes (a package appended behind it changes them); any other file comes
+// back unchanged.  Signing computes it again, over the signed file.
+Bytes WithFreshChecksum(const Bytes& file);
 
 }  // namespace isp

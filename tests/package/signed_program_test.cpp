@@ -74,7 +74,8 @@ TEST_F(SignedProgramTest, PackageEndsAtACertificateTableThatEndsTheFile) {
         // From memory and from the file on disk alike.
         WriteWholeFile(exe, file);
         const LinkLocation onDisk = FindLinkInFile(exe, 1);
-        EXPECT_EQ(onDisk.status == LinkStatus::Found && onDisk.offset == kPeHeadersSize + 4, c.loads);
+        EXPECT_EQ(onDisk.status == LinkStatus::Found && onDisk.offset == kPeHeadersSize + 4,
+                  c.loads);
         PackageEnvironment memory = env;
         memory.packageBytes = std::make_shared<const Bytes>(file);
         for (const PackageEnvironment* e : {&env, &memory}) {
@@ -124,9 +125,11 @@ TEST(CertificateTable, UnsignedCopyDropsTableEntryAndChecksum) {
 
 TEST(CertificateTable, OnlyPeProgramsArePaddedToTheTablesBoundary) {
     const Bytes pe = PeHeaders(0, 0) + "abc";
-    EXPECT_EQ(PaddedForSignature(pe), pe + Bytes(5, '\0'));
-    EXPECT_EQ(PaddedForSignature(PeHeaders(0, 0)), PeHeaders(0, 0));
-    EXPECT_EQ(PaddedForSignature("not a program"), "not a program");
+    // 1027 bytes of base: a package of 5 bytes ends at the boundary, one of 6
+    // needs 7 bytes more.
+    EXPECT_EQ(PaddedForSignature(pe, 6), pe + Bytes(7, '\0'));
+    EXPECT_EQ(PaddedForSignature(pe, 5), pe);
+    EXPECT_EQ(PaddedForSignature("not a program", 6), "not a program");
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ int Create(const std::vector<std::string>& args) {
     const std::string basePath = words.Has("--exe") ? words.Get("--exe") : DefaultBase();
     // A signature covers the base alone: the delivery is signed afresh once
     // made.  Padding keeps the package right before the table a signature adds.
-    const Bytes base = PaddedForSignature(WithoutCertificateTable(ReadInput(basePath)));
+    const Bytes base = WithoutCertificateTable(ReadInput(basePath));
     if (!FindBaseIdentity(base))
         throw Failure{basePath +
                       ": not one of the isp programs, so a delivery cannot run on it (bases: " +
@@ -186,7 +186,8 @@ int Create(const std::vector<std::string>& args) {
     // writable by its owner, but never setuid, setgid or sticky: a delivery
     // made by root from a setuid base would otherwise be a setuid program.
     const platform::FileModeBits mode = (platform::FileMode(basePath, 0755) & 0777) | 0200;
-    WriteOutput(out, base + BuildPackage(programs), mode);
+    const Bytes package = BuildPackage(programs);
+    WriteOutput(out, WithFreshChecksum(PaddedForSignature(base, package.size()) + package), mode);
     return 0;
 }
 
