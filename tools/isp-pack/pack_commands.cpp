@@ -174,7 +174,7 @@ int Create(const std::vector<std::string>& args) {
     if (words.positional.empty()) throw Failure{"no program images given"};
     const std::string basePath = words.Has("--exe") ? words.Get("--exe") : DefaultBase();
     // A signature covers the base alone: the delivery is signed afresh once
-    // made.  Padding keeps the package right before the table a signature adds.
+    // made.
     const Bytes base = WithoutCertificateTable(ReadInput(basePath));
     if (!FindBaseIdentity(base))
         throw Failure{basePath +
@@ -186,6 +186,8 @@ int Create(const std::vector<std::string>& args) {
     // writable by its owner, but never setuid, setgid or sticky: a delivery
     // made by root from a setuid base would otherwise be a setuid program.
     const platform::FileModeBits mode = (platform::FileMode(basePath, 0755) & 0777) | 0200;
+    // Padding keeps the package right before the table a signature adds, and
+    // the header's checksum covers the delivery, not the base.
     const Bytes package = BuildPackage(programs);
     WriteOutput(out, WithFreshChecksum(PaddedForSignature(base, package.size()) + package), mode);
     return 0;
