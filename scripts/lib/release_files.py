@@ -54,7 +54,8 @@ def platform_of(name):
     for p in PLATFORMS:
         if p in name:
             return p
-    return "linux-amd64" if name.endswith("_amd64.deb") else "any"
+    # The Debian package names the machine as Debian does (amd64).
+    return "linux-x86_64" if name.endswith("_amd64.deb") else "any"
 
 
 def kind_of(name):
