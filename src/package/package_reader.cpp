@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/settings.h"
+#include "package/certificate_table.h"
 #include "package/device_step.h"
 #include "package/device_table.h"
 #include "package/factory_marker.h"
@@ -24,6 +25,16 @@ class PackageSource {
     virtual uint64_t Size() const = 0;
     // Reads exactly n bytes at offset; false on any error or short read.
     virtual bool ReadAt(uint64_t offset, uint8_t* buffer, std::size_t n) const = 0;
+
+    // Where the chain's last link ends: the end of the file, or in a signed
+    // Windows program the start of its certificate table.
+    uint64_t End() const {
+        const uint64_t size = Size();
+        return PackageEnd(
+            FindCertificateTable(size, [this](uint64_t offset, uint8_t* buffer,
+                                              std::size_t n) { return ReadAt(offset, buffer, n); }),
+            size);
+    }
 };
 
 // A file on disk, open for reading while one walk or load uses it.
@@ -82,7 +93,7 @@ LinkLocation FindLinkIn(const PackageSource& source, uint16_t k) {
         return link;
     }
     const uint32_t mask = config::Settings().lengthMask;
-    uint64_t position = source.Size();
+    uint64_t position = source.End();
     for (uint32_t pass = 1; pass <= k; ++pass) {
         uint32_t d = 0;
         const ChainStep step = StepBack(source, mask, position, d);
@@ -124,7 +135,7 @@ std::vector<Bytes> StoredPrograms(const PackageEnvironment& env) {
     std::vector<Bytes> programs;
     if (source == nullptr) return programs;
     const uint32_t mask = config::Settings().lengthMask;
-    uint64_t position = source->Size(), read = 0;
+    uint64_t position = source->End(), read = 0;
     uint32_t d = 0;
     for (uint32_t k = 1; k <= 0xFFFF && StepBack(*source, mask, position, d) == ChainStep::Link;
          ++k) {
@@ -149,7 +160,7 @@ bool WalkAsksNothing(const PackageEnvironment& env) {
     uint8_t prefix[kMostPeeked];
     uint8_t plain[kMostPeeked];
     const uint32_t mask = config::Settings().lengthMask;
-    uint64_t position = source->Size();  // after the step: link k's first data byte
+    uint64_t position = source->End();  // after the step: link k's first data byte
     for (uint32_t k = 1; k <= 0xFFFF; ++k) {
         uint32_t length = 0;
         // The end of the chain or a broken link: the walk ends here.

@@ -5,7 +5,9 @@
 // the last 4 bytes are the masked length L of link 1, the L bytes before
 // them its data (scrambled program, then the stored sum), the 4 bytes before
 // that the masked length of link 2, and so on, until a masked length that
-// decodes to 0 ends the chain.  Program k is link k.
+// decodes to 0 ends the chain.  Program k is link k.  In a signed Windows
+// program the chain ends where its certificate table begins instead
+// (package/certificate_table.h).
 //
 // Usage:
 //   PackageState state;

@@ -23,10 +23,16 @@ const BaseName* FindTarget(const std::string& name) {
     return Find(std::begin(kBaseTargets), std::end(kBaseTargets), name);
 }
 
+// Digits and dots, as the project's version is written (or none at all).
+bool IsVersion(const std::string& version) {
+    return version.find_first_not_of("0123456789.") == std::string::npos;
+}
+
 }  // namespace
 
-std::string BaseIdentityRecord(const std::string& kind, const std::string& target) {
-    return ISP_BASE_RECORD_PREFIX + kind + " " + target;
+std::string BaseIdentityRecord(const std::string& kind, const std::string& target,
+                               const std::string& version) {
+    return ISP_BASE_RECORD_PREFIX + kind + " " + target + (version.empty() ? "" : " " + version);
 }
 
 std::optional<BaseIdentity> FindBaseIdentity(const Bytes& file) {
@@ -40,8 +46,11 @@ std::optional<BaseIdentity> FindBaseIdentity(const Bytes& file) {
         const std::string fields = file.substr(start, end - start);
         const std::size_t space = fields.find(' ');
         if (space == std::string::npos) continue;
-        BaseIdentity identity{fields.substr(0, space), fields.substr(space + 1)};
-        if (FindKind(identity.kind) && FindTarget(identity.target)) return identity;
+        const std::size_t second = fields.find(' ', space + 1);
+        BaseIdentity identity{fields.substr(0, space), fields.substr(space + 1, second - space - 1),
+                              second == std::string::npos ? "" : fields.substr(second + 1)};
+        if (FindKind(identity.kind) && FindTarget(identity.target) && IsVersion(identity.version))
+            return identity;
     }
     return std::nullopt;
 }
@@ -50,7 +59,8 @@ std::string DescribeBase(const BaseIdentity& identity) {
     const BaseName* kind = FindKind(identity.kind);
     const BaseName* target = FindTarget(identity.target);
     return std::string(kind ? kind->description : identity.kind.c_str()) + " for " +
-           (target ? target->description : identity.target.c_str());
+           (target ? target->description : identity.target.c_str()) +
+           (identity.version.empty() ? "" : ", version " + identity.version);
 }
 
 }  // namespace isp

@@ -23,8 +23,9 @@
 #define ISP_BUILD_TARGET "unknown"
 #endif
 
-// The record begins with this text, then the kind and the target separated by
-// one space, and ends with a zero byte.
+// The record begins with this text, then the kind, the target and the
+// version of the program separated by one space each, and ends with a zero
+// byte.  Records of earlier builds end after the target.
 #define ISP_BASE_RECORD_PREFIX "isp base program: "
 
 namespace isp {
@@ -48,12 +49,15 @@ constexpr BaseName kBaseTargets[] = {
 };
 
 struct BaseIdentity {
-    std::string kind;    // a name of kBaseKinds
-    std::string target;  // a name of kBaseTargets
+    std::string kind;     // a name of kBaseKinds
+    std::string target;   // a name of kBaseTargets
+    std::string version;  // "1.0"; empty in records that carry none
 };
 
-// The record text of a program of that kind and target (without its zero).
-std::string BaseIdentityRecord(const std::string& kind, const std::string& target);
+// The record text of a program of that kind, target and version (without its
+// zero; without a version when it is empty).
+std::string BaseIdentityRecord(const std::string& kind, const std::string& target,
+                               const std::string& version = "");
 
 // The first well-formed record with a known kind and target in the bytes of
 // a file; none for a file that is not one of the tool's programs.  A record
@@ -61,7 +65,8 @@ std::string BaseIdentityRecord(const std::string& kind, const std::string& targe
 // appended behind it.
 std::optional<BaseIdentity> FindBaseIdentity(const Bytes& file);
 
-// "console program (isp-cli) for Linux arm64".
+// "console program (isp-cli) for Linux arm64", then ", version 1.0" when the
+// record names one.
 std::string DescribeBase(const BaseIdentity& identity);
 
 }  // namespace isp

@@ -10,4 +10,4 @@
 
 extern const char kIspBaseIdentity[];
 __attribute__((used)) const char kIspBaseIdentity[] =
-    ISP_BASE_RECORD_PREFIX ISP_BASE_KIND " " ISP_BUILD_TARGET;
+    ISP_BASE_RECORD_PREFIX ISP_BASE_KIND " " ISP_BUILD_TARGET " " ISP_VERSION;

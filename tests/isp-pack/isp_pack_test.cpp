@@ -324,7 +324,7 @@ TEST_F(IspPackTest, TheBuiltWindowProgramIsABaseAndIspPackIsNot) {
         Run("create -o " + Path("delivery") + " --exe " + ISP_PATH + " " + Path("panel.bin"));
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_EQ(Run("list " + Path("delivery")).out,
-              "base: " + DescribeBase({"window", ISP_BUILD_TARGET}) +
+              "base: " + DescribeBase({"window", ISP_BUILD_TARGET, ISP_VERSION}) +
                   "\n 1: Orla 20 panel board V1.x, V2.x and V3.x v1.05 2008-11-20\n");
     EXPECT_EQ(
         Run("create -o " + Path("other") + " --exe " + ISP_PACK_PATH + " " + Path("panel.bin"))

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "package/block_signature.h"
+#include "package/certificate_table.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package/sample_image.h"
@@ -36,8 +37,10 @@ std::string HelpText() {
            "\n"
            "  create    writes BASE (default: the isp program beside isp-pack, else\n"
            "            isp-cli) with the IMAGEs appended as its package; the first IMAGE\n"
-           "            is program 1; BASE must be one of the isp programs\n"
-           "  list      prints what the delivery runs on (\"base: ...\"), then its\n"
+           "            is program 1; BASE must be one of the isp programs; a signed\n"
+           "            Windows BASE loses its signature (sign the delivery afresh)\n"
+           "  list      prints what the delivery runs on (\"base: ...\"), for a Windows\n"
+           "            program whether it is signed (\"signature: ...\"), then its\n"
            "            programs, one line each, as isp lists them\n"
            "  extract   writes the plain bytes of program N\n"
            "  resource  writes the resource form of a module-update program (ISP_CELLIOS)\n"
@@ -170,7 +173,9 @@ int Create(const std::vector<std::string>& args) {
     const std::string out = Output(words);
     if (words.positional.empty()) throw Failure{"no program images given"};
     const std::string basePath = words.Has("--exe") ? words.Get("--exe") : DefaultBase();
-    Bytes base = ReadInput(basePath);
+    // A signature covers the base alone: the delivery is signed afresh once
+    // made.
+    const Bytes base = WithoutCertificateTable(ReadInput(basePath));
     if (!FindBaseIdentity(base))
         throw Failure{basePath +
                       ": not one of the isp programs, so a delivery cannot run on it (bases: " +
@@ -181,7 +186,10 @@ int Create(const std::vector<std::string>& args) {
     // writable by its owner, but never setuid, setgid or sticky: a delivery
     // made by root from a setuid base would otherwise be a setuid program.
     const platform::FileModeBits mode = (platform::FileMode(basePath, 0755) & 0777) | 0200;
-    WriteOutput(out, base + BuildPackage(programs), mode);
+    // Padding keeps the package right before the table a signature adds, and
+    // the header's checksum covers the delivery, not the base.
+    const Bytes package = BuildPackage(programs);
+    WriteOutput(out, WithFreshChecksum(PaddedForSignature(base, package.size()) + package), mode);
     return 0;
 }
 
@@ -190,8 +198,14 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     if (words.positional.size() != 1) throw Failure{"list takes one FILE"};
     const std::string& file = words.positional[0];
     // Names a missing or unreadable file before anything else.
-    const std::optional<BaseIdentity> base = FindBaseIdentity(ReadInput(file));
+    const Bytes bytes = ReadInput(file);
+    const std::optional<BaseIdentity> base = FindBaseIdentity(bytes);
     out << "base: " << (base ? DescribeBase(*base) : "not one of the isp programs") << '\n';
+    const CertificateTable table = FindCertificateTable(bytes);
+    if (table.isSigned)
+        out << "signature: signed (certificate table of " << table.size << " bytes)\n";
+    else if (table.isPeProgram)
+        out << "signature: none\n";
     PackageState state;
     SilentOperator silent;
     Operator& op = silent.op;
