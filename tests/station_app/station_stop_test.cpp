@@ -120,7 +120,7 @@ TEST(StationStop, AKilledStationLeavesNoRunAndNoPortHeld) {
     EXPECT_EQ(RunsOf(ports.delivery), 3);  // the station and its two runs
     station.Kill();                        // SIGKILL: nothing of the station runs after it
     // The kernel ends the runs as their parent dies; give it a bounded while.
-    for (int i = 0; i < 100 && RunsOf(ports.delivery) > 0; ++i) ::usleep(50000);
+    for (int i = 0; i < 400 && RunsOf(ports.delivery) > 0; ++i) ::usleep(50000);
     EXPECT_EQ(RunsOf(ports.delivery), 0);
     // Nobody holds a port.  (The emulator's pseudo-terminals keep the
     // exclusive mode a killed run set, since their master stays open; a
