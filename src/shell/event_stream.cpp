@@ -40,8 +40,7 @@ void EventStream::RunStarted(const std::string& port, const std::string& runId) 
 }
 
 void EventStream::RunEnded(const std::string& port, int exitCode) {
-    const int64_t code = exitCode;
-    Write("end", port, "exit_code", nullptr, &code);
+    Write("end", port, nullptr, nullptr, {{"exit_code", exitCode}});
 }
 
 void EventStream::LogCleared(const std::string& port) {
@@ -56,13 +55,18 @@ void EventStream::StatusWritten(const std::string& port, const std::string& text
     Write("status", port, "text", &text);
 }
 
-void EventStream::ProgressChanged(const std::string& port, int percent) {
-    const int64_t value = percent;
-    Write("progress", port, "percent", nullptr, &value);
+void EventStream::ProgressChanged(const std::string& port, int percent, int64_t position,
+                                  int64_t total) {
+    Write("progress", port, nullptr, nullptr,
+          {{"percent", percent}, {"position", position}, {"total", total}});
 }
 
-void EventStream::Write(const char* kind, const std::string& port, const char* key,
-                        const std::string* text, const int64_t* number) {
+void EventStream::ProgramLoaded(const std::string& port, const std::string& label) {
+    Write("program", port, "text", &label);
+}
+
+void EventStream::Write(const char* kind, const std::string& port, const char* textKey,
+                        const std::string* text, Numbers numbers) {
     if (!file_) return;
     // The library throws on what it cannot write; an event lost is better
     // than a run broken off, so nothing leaves this function.
@@ -74,8 +78,8 @@ void EventStream::Write(const char* kind, const std::string& port, const char* k
         event["port"] = port.empty() ? nlohmann::json(nullptr) : nlohmann::json(port);
         event["run"] = runId_.empty() ? nlohmann::json(nullptr) : nlohmann::json(runId_);
         event["sequence"] = ++sequence_;
-        if (key && text) event[key] = Latin1AsUtf8(*text);
-        if (key && number) event[key] = *number;
+        if (textKey && text) event[textKey] = Latin1AsUtf8(*text);
+        for (const auto& number : numbers) event[number.first] = number.second;
         const std::string line = WithoutRawControls(event.dump(
                                      -1, ' ', false, nlohmann::json::error_handler_t::replace)) +
                                  "\n";

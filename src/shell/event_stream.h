@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace isp {
 
@@ -28,12 +30,17 @@ class EventStream {
     void LogCleared(const std::string& port);
     void LineAdded(const std::string& port, const std::string& text);
     void StatusWritten(const std::string& port, const std::string& text);
-    void ProgressChanged(const std::string& port, int percent);
+    // percent of the step, and the progress's own position out of total.
+    void ProgressChanged(const std::string& port, int percent, int64_t position, int64_t total);
+    // The program the run has just loaded: the text of the window's program
+    // label (device name and version, or "File read error").
+    void ProgramLoaded(const std::string& port, const std::string& label);
 
   private:
-    // kind and, when given, one more field (text or number).
-    void Write(const char* kind, const std::string& port, const char* key = nullptr,
-               const std::string* text = nullptr, const int64_t* number = nullptr);
+    using Numbers = std::initializer_list<std::pair<const char*, int64_t>>;
+    // kind and, when given, a text field and number fields.
+    void Write(const char* kind, const std::string& port, const char* textKey = nullptr,
+               const std::string* text = nullptr, Numbers numbers = {});
 
     std::FILE* file_;
     std::string runId_;

@@ -30,7 +30,7 @@ void EventingOperator::ShowProgress(int32_t position, int32_t total, int32_t min
     const int percent = static_cast<int>(int64_t{position} * 100 / total);
     if (percent == percent_) return;
     percent_ = percent;
-    events_.ProgressChanged(line_.ChosenPort(), percent);
+    events_.ProgressChanged(line_.ChosenPort(), percent, position, total);
 }
 
 void EventingOperator::RunStarted() {
@@ -41,6 +41,10 @@ void EventingOperator::RunStarted() {
                   inner_.Random(0xFFFFFFFFu));
     percent_ = -1;
     events_.RunStarted(line_.ChosenPort(), id);
+}
+
+void EventingOperator::ProgramLoaded(const std::string& label) {
+    events_.ProgramLoaded(line_.ChosenPort(), label);
 }
 
 void EventingOperator::RunEnded(int exitCode) {

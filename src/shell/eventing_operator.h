@@ -34,6 +34,8 @@ class EventingOperator final : public Operator {
     // The run's start (a new run id) and end with its exit code.
     void RunStarted();
     void RunEnded(int exitCode);
+    // The program the run has just loaded, by its label text.
+    void ProgramLoaded(const std::string& label);
 
   private:
     Operator& inner_;

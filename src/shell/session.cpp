@@ -18,22 +18,26 @@ void Session::Assemble(Operator& frontOp, SerialLine& line, RunWindow& window,
                        const bool& unattended) {
     progress = std::make_unique<TerminalProgress>(frontOp);
     Operator* beneath = progress.get();
+    RunWindow* runWindow = &window;
     std::string path, error;
     if (std::FILE* file = OpenEventsFromSetting(path, error)) {
         events = std::make_unique<EventStream>(file);
         eventingOp = std::make_unique<EventingOperator>(*progress, line, *events);
         beneath = eventingOp.get();
+        eventingWindow = std::make_unique<EventingWindow>(window, package, *eventingOp);
+        runWindow = eventingWindow.get();
     } else if (!error.empty()) {
         std::fprintf(stderr, "events not written to %s: %s\n", path.c_str(), error.c_str());
     }
     coreOp = std::make_unique<UnattendedOperator>(*beneath, unattended);
     run = std::make_unique<RunContext>(*coreOp, line, state.link, package, environment,
-                                       state.session, state.run, window);
+                                       state.session, state.run, *runWindow);
 }
 
 void Session::Disassemble() {
     run.reset();
     coreOp.reset();
+    eventingWindow.reset();
     eventingOp.reset();
     events.reset();
     progress.reset();

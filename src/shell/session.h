@@ -19,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/event_stream.h"
 #include "shell/eventing_operator.h"
+#include "shell/eventing_window.h"
 #include "shell/shell_state.h"
 #include "shell/terminal_progress.h"
 #include "shell/unattended_operator.h"
@@ -79,6 +80,7 @@ class Session {
     // The event stream beside the log when ISP_EVENTS names a file.
     std::unique_ptr<EventStream> events;
     std::unique_ptr<EventingOperator> eventingOp;
+    std::unique_ptr<EventingWindow> eventingWindow;
     std::unique_ptr<RunContext> run;
 };
 

@@ -152,10 +152,18 @@ void AwaitRows(StationPorts& station, Batch& batch) {
             for (const std::string& line : TakeWholeLines(row.pendingEvents, item.events)) {
                 // The station's own ISP_EVENTS gets every port's events.
                 batch.changed = true;
-                if (TakeEvent(row, line, platform::TickCount()) && station.events) {
+                const std::string programBefore = ProgramText(row);
+                const bool event = TakeEvent(row, line, platform::TickCount());
+                if (event && station.events) {
                     std::fputs((line + "\n").c_str(), station.events);
                     std::fflush(station.events);
                 }
+                // Without the table, a line says which program a port's run
+                // has loaded, each time it loads another.
+                const std::string program = ProgramText(row);
+                if (!station.table && program != programBefore && !program.empty())
+                    WriteLine(station.out,
+                              PrefixedLine(row.portName, batch.nameWidth, "program: " + program));
             }
             if (item.ended) EndRow(station, batch, row, item.exitCode);
         }

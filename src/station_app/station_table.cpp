@@ -13,7 +13,10 @@ constexpr std::size_t kPortWidth = 6;     // "COM256"
 constexpr std::size_t kPercentWidth = 5;  // "100 %"
 constexpr std::size_t kTimeWidth = 6;     // "123:59"
 constexpr std::size_t kResultWidth = 17;  // "no usable program"
+constexpr std::size_t kRateWidth = 7;     // "12345/s"
 constexpr std::size_t kLeastStepWidth = 10;
+constexpr std::size_t kLeastProgramWidth = 12;
+constexpr std::size_t kStepWidth = 17;  // "Starting ISP mode": more goes to the program
 constexpr std::size_t kDefaultColumns = 80;
 
 std::string Fit(const std::string& text, std::size_t width, bool right = false) {
@@ -25,6 +28,14 @@ std::string Fit(const std::string& text, std::size_t width, bool right = false) 
 std::string Minutes(uint32_t ms) {
     char text[16];
     std::snprintf(text, sizeof text, "%u:%02u", ms / 60000, ms / 1000 % 60);
+    return text;
+}
+
+// The progress's positions per second: blocks for programming and verify.
+std::string Rate(int64_t positions, uint32_t ms) {
+    const double rate = positions * 1000.0 / ms;
+    char text[32];
+    std::snprintf(text, sizeof text, rate < 10 ? "%.1f/s" : "%.0f/s", rate);
     return text;
 }
 
@@ -45,13 +56,27 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
     std::size_t stepWidth = width - fixed - 1 - (showTime ? kTimeWidth + 1 : 0) -
                             (showPercent ? kPercentWidth + 1 : 0) - (showLeft ? kTimeWidth + 1 : 0);
     if (!showStep) stepWidth = 0;
+    // The program and the rate only once the others fit; the program takes
+    // what the step leaves.
+    const bool showProgram = showLeft && stepWidth >= kLeastStepWidth + 1 + kLeastProgramWidth;
+    const bool showRate =
+        showProgram && stepWidth >= kLeastStepWidth + 2 + kLeastProgramWidth + kRateWidth;
+    if (showRate) stepWidth -= kRateWidth + 1;
+    std::size_t programWidth = 0;
+    if (showProgram) {
+        const std::size_t shared = stepWidth - 1;
+        stepWidth = std::max(kLeastStepWidth, std::min(kStepWidth, shared - kLeastProgramWidth));
+        programWidth = shared - stepWidth;
+    }
 
-    auto line = [&](const std::string& port, const std::string& step, const std::string& percent,
-                    const std::string& left, const std::string& time, const std::string& result,
-                    const char* colourCode) {
+    auto line = [&](const std::string& port, const std::string& program, const std::string& step,
+                    const std::string& percent, const std::string& rate, const std::string& left,
+                    const std::string& time, const std::string& result, const char* colourCode) {
         std::string text = Fit(port, kPortWidth);
+        if (showProgram) text += " " + Fit(program, programWidth);
         if (showStep) text += " " + Fit(step, stepWidth);
         if (showPercent) text += " " + Fit(percent, kPercentWidth, true);
+        if (showRate) text += " " + Fit(rate, kRateWidth, true);
         if (showLeft) text += " " + Fit(left, kTimeWidth, true);
         if (showTime) text += " " + Fit(time, kTimeWidth, true);
         const std::size_t room = width > text.size() + 1 ? width - text.size() - 1 : 0;
@@ -61,7 +86,8 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
         return text + " " + shown;
     };
     std::vector<std::string> lines;
-    lines.push_back(line("Port", "Step", "%", "Left", "Time", "Result", nullptr));
+    lines.push_back(
+        line("Port", "Program", "Step", "%", "Rate", "Left", "Time", "Result", nullptr));
     for (const UnitRow& row : rows) {
         const bool percentOfThisStep = !row.ended && row.percent >= 0 && row.longStep == row.step;
         const uint32_t ms = row.ended ? row.elapsedMs : nowMs - row.startedMs;
@@ -77,9 +103,13 @@ std::vector<std::string> TableLines(const std::vector<UnitRow>& rows, uint32_t n
             const uint64_t spent = nowMs - row.longStepStartMs;
             left = Minutes(static_cast<uint32_t>(spent * (100 - row.percent) / row.percent));
         }
-        lines.push_back(line(row.portName, CompactLine(row.step),
-                             percentOfThisStep ? std::to_string(row.percent) + " %" : "", left,
-                             Minutes(ms), result, colourCode));
+        std::string rate;
+        const uint32_t stepMs = nowMs - row.longStepStartMs;
+        if (percentOfThisStep && row.position > row.longStepStartPosition && stepMs > 0)
+            rate = Rate(row.position - row.longStepStartPosition, stepMs);
+        lines.push_back(line(row.portName, ProgramText(row, programWidth), CompactLine(row.step),
+                             percentOfThisStep ? std::to_string(row.percent) + " %" : "", rate,
+                             left, Minutes(ms), result, colourCode));
     }
     return lines;
 }
@@ -88,6 +118,14 @@ std::string RedrawText(const std::vector<std::string>& lines, std::size_t drawnB
     std::string text;
     if (drawnBefore > 0) text += "\x1b[" + std::to_string(drawnBefore) + "A";
     for (const std::string& line : lines) text += "\r" + line + "\x1b[K\n";
+    return text;
+}
+
+// The progress's positions per second: blocks for programming and verify.
+std::string Rate(int64_t positions, uint32_t ms) {
+    const double rate = positions * 1000.0 / ms;
+    char text[32];
+    std::snprintf(text, sizeof text, rate < 10 ? "%.1f/s" : "%.0f/s", rate);
     return text;
 }
 

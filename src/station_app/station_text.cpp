@@ -73,14 +73,45 @@ bool TakeEvent(UnitRow& row, const std::string& line, uint32_t nowMs) {
     if (kind == event.end() || !kind->is_string()) return false;
     const auto text = event.find("text");
     const auto percent = event.find("percent");
-    if (*kind == "line" && text != event.end() && text->is_string()) {
+    const auto number = [&event](const char* key) {
+        const auto field = event.find(key);
+        return field != event.end() && field->is_number_integer() ? field->get<int64_t>()
+                                                                  : int64_t{-1};
+    };
+    const bool hasText = text != event.end() && text->is_string();
+    if (*kind == "line" && hasText) {
         if (!text->get_ref<const std::string&>().empty()) row.step = text->get<std::string>();
     } else if (*kind == "progress" && percent != event.end() && percent->is_number_integer()) {
-        if (row.longStep != row.step || row.percent < 0) row.longStepStartMs = nowMs;
+        row.position = number("position");
+        row.total = number("total");
+        if (row.longStep != row.step || row.percent < 0) {
+            row.longStepStartMs = nowMs;
+            row.longStepStartPosition = row.position;
+        }
         row.longStep = row.step;
         row.percent = percent->get<int>();
+    } else if (*kind == "program" && hasText) {
+        // The label's first line names the device, the rest is the version.
+        const std::string& label = text->get_ref<const std::string&>();
+        const std::size_t end = label.find('\n');
+        row.device = label.substr(
+            0, end != std::string::npos && end > 0 && label[end - 1] == '\r' ? end - 1 : end);
+        row.version = end == std::string::npos ? std::string() : label.substr(end + 1);
     }
     return true;
+}
+
+std::string ProgramText(const UnitRow& row, std::size_t width) {
+    const std::string device = CompactLine(row.device);
+    const std::string version = CompactLine(row.version);
+    std::string text = device + (device.empty() || version.empty() ? "" : " ") + version;
+    if (text.size() <= width) return text;
+    // Too long: the device's name is shortened, so that the version, what
+    // tells programs of one device apart, stays whole where it can.
+    if (version.empty() || version.size() + 3 > width) return text.substr(0, width);
+    std::string shortened = device.substr(0, width - version.size() - 2);
+    while (!shortened.empty() && shortened.back() == ' ') shortened.pop_back();
+    return shortened + "~ " + version;
 }
 
 std::string OpeningLine(const std::vector<UnitRow>& rows, const std::string& mode, bool modeGiven) {

@@ -32,10 +32,16 @@ std::string PrefixedLine(const std::string& portName, std::size_t nameWidth,
 std::string EndLine(const UnitRow& row, std::size_t nameWidth);
 
 // Takes one line of a child's event stream (JSON) into its row: the step
-// its log is at, and the last step with a progress and its percent.  False
+// its log is at, the last step with a progress, its percent and position,
+// and the program the run has loaded.  False
 // for a line that is no event.
 // nowMs: the station's clock as the line came (the long step's start).
 bool TakeEvent(UnitRow& row, const std::string& line, uint32_t nowMs = 0);
+
+// The program a row's run has loaded, its device's name and version, in
+// at most width characters (the version kept whole where it fits); empty
+// before the run has loaded one.
+std::string ProgramText(const UnitRow& row, std::size_t width = std::string::npos);
 
 // The station's first line: its ports, the mode and whether the mode was
 // taken for the operator.

@@ -18,6 +18,11 @@ struct UnitRow {
     std::string longStep;          // the last step that showed its progress (erase, program, ...)
     int percent = -1;              // that step's last percent; -1: none yet
     uint32_t longStepStartMs = 0;  // the station's clock at that step's first percent
+    int64_t position = -1;         // that step's last progress position, in its own units
+    int64_t total = -1;            // the position it goes to
+    int64_t longStepStartPosition = 0;  // the position at its first percent
+    std::string device;                 // the loaded program's label: the device name
+    std::string version;                // and the rest of the label, its version
     bool ended = false;
     int exitCode = -1;       // the run's exit code; -1: it crashed or never started
     uint32_t startedMs = 0;  // the station's clock at its start

@@ -220,6 +220,60 @@ TEST(StationText, ALongStepStartsAtItsFirstPercent) {
     EXPECT_EQ(row.longStepStartMs, 5000u);
 }
 
+// The program event names the device (the label's first line) and the
+// version; a progress event's position is kept for the rate, -1 when the
+// event has none.
+TEST(StationText, EventsNameTheProgramAndTheProgressPosition) {
+    struct Case {
+        const char* line;
+        const char* device;
+        const char* version;
+        int64_t position, total;
+    };
+    const Case cases[] = {
+        {R"({"event":"program","text":"Orla 20 panel board\r\n v1.05 2008-11-20"})",
+         "Orla 20 panel board", " v1.05 2008-11-20", 3, 40},
+        {R"({"event":"program","text":"File read error"})", "File read error", "", 3, 40},
+        {R"({"event":"program","text":""})", "", "", 3, 40},
+        {R"({"event":"program","text":7})", "Old", "v1", 3, 40},
+        {R"({"event":"progress","percent":50,"position":255,"total":510})", "Old", "v1", 255, 510},
+        {R"({"event":"progress","percent":50})", "Old", "v1", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        UnitRow row;
+        row.device = "Old";
+        row.version = "v1";
+        row.position = 3;
+        row.total = 40;
+        EXPECT_TRUE(TakeEvent(row, c.line));
+        EXPECT_EQ(row.device, c.device);
+        EXPECT_EQ(row.version, c.version);
+        EXPECT_EQ(row.position, c.position);
+        EXPECT_EQ(row.total, c.total);
+    }
+}
+
+// A program too long for its column keeps its version whole where it fits.
+TEST(StationText, ProgramTextShortensTheDeviceFirst) {
+    UnitRow row;
+    row.device = "Orla 20 panel board";
+    row.version = " v1.05";
+    struct Case {
+        std::size_t width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::string::npos, "Orla 20 panel board v1.05"},
+        {25, "Orla 20 panel board v1.05"},
+        {24, "Orla 20 panel boa~ v1.05"},
+        {12, "Orla~ v1.05"},
+        {7, "Orla 20"},  // no room for the version: the start of the text
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgramText(row, c.width), c.text) << c.width;
+    EXPECT_EQ(ProgramText(UnitRow{}), "");
+}
+
 TEST(StationText, UnitLogNamesHoldPortStartAndBatch) {
     std::tm start{};
     start.tm_year = 2026 - 1900;
@@ -305,6 +359,63 @@ TEST(StationTable, FitsTheWidthByDroppingColumnsNeverRows) {
                 EXPECT_NE(lines[3].find("\x1b[32mfinished\x1b[0m"), std::string::npos);
             }
         }
+    }
+}
+
+// The program and the rate are the first columns a narrower terminal drops:
+// the rate, then the program, before any of the others.
+TEST(StationTable, ProgramAndRateShowWhereThereIsRoom) {
+    UnitRow verifying = Row("COM7", -1, 0);
+    verifying.ended = false;
+    verifying.startedMs = 1000;
+    verifying.step = "Verifying";
+    verifying.longStep = "Verifying";
+    verifying.percent = 20;
+    verifying.longStepStartMs = 1000;
+    verifying.longStepStartPosition = 10;
+    verifying.position = 110;
+    verifying.total = 511;
+    verifying.device = "Orla 20 panel board";
+    verifying.version = " v1.05";
+    UnitRow ended = Row("COM8", 6, 9000);
+    ended.device = verifying.device;
+    ended.version = verifying.version;
+    ended.position = 511;
+    struct Case {
+        int columns;
+        const char* program;  // nullptr: no program column
+        bool rate, left;
+    };
+    const Case cases[] = {
+        {120, "Orla 20 panel board v1.05", true, true},
+        {100, "Orla 20 panel board v1.05", true, true},
+        {90, "Orla 20 pan~ v1.05", true, true},
+        {80, "Orla~ v1.05", true, true},
+        {75, "Orla~ v1.05", false, true},
+        {70, "Orla~ v1.05", false, true},
+        {66, nullptr, false, true},
+        {50, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const std::vector<std::string> lines =
+            TableLines({verifying, ended}, 13500, c.columns, false);
+        ASSERT_EQ(lines.size(), 3u);
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns - 1)) << line;
+        EXPECT_EQ(lines[0].find("Program") != std::string::npos, c.program != nullptr) << lines[0];
+        EXPECT_EQ(lines[0].find("Rate") != std::string::npos, c.rate) << lines[0];
+        for (std::size_t i : {1u, 2u}) {
+            if (c.program) {
+                EXPECT_NE(lines[i].find(c.program), std::string::npos) << lines[i];
+            }
+            EXPECT_EQ(lines[i].find("Orla") != std::string::npos, c.program != nullptr);
+        }
+        // 100 blocks in 12.5 s; an ended run has no rate.
+        EXPECT_EQ(lines[1].find(" 8.0/s") != std::string::npos, c.rate) << lines[1];
+        EXPECT_EQ(lines[2].find("/s"), std::string::npos) << lines[2];
+        EXPECT_EQ(lines[1].find("Verifying") != std::string::npos, true) << lines[1];
+        EXPECT_EQ(lines[1].find("0:50") != std::string::npos, c.left) << lines[1];
     }
 }
 
