@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -26,158 +27,20 @@
 namespace isp::e2e {
 namespace {
 
-// One JSON value, as far as the report needs it.
-struct Json {
-    enum Type { Null, Bool, Number, String, Object, Array } type = Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::map<std::string, Json> members;
-    std::vector<Json> items;
+// A field of a JSON object; null when it is missing.
+nlohmann::json Field(const nlohmann::json& object, const std::string& key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nlohmann::json(nullptr) : *found;
+}
 
-    bool Has(const std::string& key) const { return members.count(key) != 0; }
-    const Json& operator[](const std::string& key) const {
-        static const Json missing;
-        auto it = members.find(key);
-        return it == members.end() ? missing : it->second;
-    }
-};
+std::string Text(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
 
-// A strict reader of RFC 8259 JSON text; false on anything else (trailing
-// bytes included).
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string& text) : s_(text) {}
-    bool Read(Json& value) {
-        if (!Value(value)) return false;
-        Blanks();
-        return at_ == s_.size();
-    }
-
-  private:
-    void Blanks() {
-        while (at_ < s_.size() &&
-               (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
-            ++at_;
-    }
-    bool Take(char c) {
-        Blanks();
-        if (at_ < s_.size() && s_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool Word(const char* word) {
-        const std::string w(word);
-        if (s_.compare(at_, w.size(), w) != 0) return false;
-        at_ += w.size();
-        return true;
-    }
-    bool Value(Json& v) {
-        Blanks();
-        if (at_ >= s_.size()) return false;
-        const char c = s_[at_];
-        if (c == '{') return ObjectValue(v);
-        if (c == '[') return ArrayValue(v);
-        if (c == '"') {
-            v.type = Json::String;
-            return StringValue(v.text);
-        }
-        if (Word("null")) return v.type = Json::Null, true;
-        if (Word("true")) return v.type = Json::Bool, v.boolean = true, true;
-        if (Word("false")) return v.type = Json::Bool, v.boolean = false, true;
-        return NumberValue(v);
-    }
-    bool ObjectValue(Json& v) {
-        v.type = Json::Object;
-        ++at_;
-        if (Take('}')) return true;
-        do {
-            Blanks();
-            std::string key;
-            if (!StringValue(key) || !Take(':')) return false;
-            if (!Value(v.members[key])) return false;
-        } while (Take(','));
-        return Take('}');
-    }
-    bool ArrayValue(Json& v) {
-        v.type = Json::Array;
-        ++at_;
-        if (Take(']')) return true;
-        do {
-            v.items.emplace_back();
-            if (!Value(v.items.back())) return false;
-        } while (Take(','));
-        return Take(']');
-    }
-    bool StringValue(std::string& out) {
-        if (at_ >= s_.size() || s_[at_] != '"') return false;
-        for (++at_; at_ < s_.size(); ++at_) {
-            const unsigned char c = static_cast<unsigned char>(s_[at_]);
-            if (c == '"') {
-                ++at_;
-                return true;
-            }
-            if (c < 0x20) return false;  // control characters must be escaped
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                continue;
-            }
-            if (++at_ >= s_.size()) return false;
-            switch (s_[at_]) {
-                case '"':
-                case '\\':
-                case '/':
-                    out += s_[at_];
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    if (at_ + 4 >= s_.size()) return false;
-                    const std::string hex = s_.substr(at_ + 1, 4);
-                    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                        return false;
-                    const unsigned code = std::stoul(hex, nullptr, 16);
-                    if (code >= 0x80) return false;  // the report's texts are ASCII
-                    out += static_cast<char>(code);
-                    at_ += 4;
-                    break;
-                }
-                default:
-                    return false;
-            }
-        }
-        return false;
-    }
-    bool NumberValue(Json& v) {
-        static const std::regex number(R"(-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?)");
-        std::smatch m;
-        const std::string rest = s_.substr(at_);
-        if (!std::regex_search(rest, m, number, std::regex_constants::match_continuous))
-            return false;
-        v.type = Json::Number;
-        v.number = std::stod(m.str());
-        at_ += m.length();
-        return true;
-    }
-
-    const std::string& s_;
-    std::size_t at_ = 0;
-};
+double Number(const nlohmann::json& value) {
+    return value.is_number() ? value.get<double>() : 0;
+}
 
 std::vector<std::string> FileLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -186,13 +49,17 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
-// The report file's lines, each read as JSON.
-std::vector<Json> ReportLines(const std::string& path) {
-    std::vector<Json> report;
+// The report file's lines, each read as JSON (strict: trailing bytes too
+// make a line no JSON).  The report's texts are ASCII: no escape names a
+// character beyond it.
+std::vector<nlohmann::json> ReportLines(const std::string& path) {
+    const std::regex beyondAscii(R"(\\u(?!00[0-7]))");
+    std::vector<nlohmann::json> report;
     for (const std::string& line : FileLines(path)) {
-        Json value;
-        EXPECT_TRUE(JsonReader(line).Read(value)) << "not JSON: " << line;
-        EXPECT_EQ(value.type, Json::Object) << line;
+        const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(value.is_discarded()) << "not JSON: " << line;
+        EXPECT_FALSE(std::regex_search(line, beyondAscii)) << line;
+        EXPECT_TRUE(value.is_object()) << line;
         report.push_back(value);
     }
     return report;
@@ -215,21 +82,22 @@ const char* const kPhases[] = {"entry",       "handshake",   "version_check", "e
                                "blank_check", "programming", "verify",        "closing"};
 
 // The fields every line has, of the right type.
-void ExpectShape(const Json& line) {
-    EXPECT_TRUE(
-        std::regex_match(line["start"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-        << line["start"].text;
-    EXPECT_EQ(line["result"].type, Json::Number);
-    EXPECT_EQ(line["result_meaning"].type, Json::String);
-    EXPECT_EQ(line["blocks_written"].type, Json::Number);
+void ExpectShape(const nlohmann::json& line) {
+    EXPECT_TRUE(std::regex_match(Text(Field(line, "start")),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << Text(Field(line, "start"));
+    EXPECT_TRUE(Field(line, "result").is_number());
+    EXPECT_TRUE(Field(line, "result_meaning").is_string());
+    EXPECT_TRUE(Field(line, "blocks_written").is_number());
     for (const char* key : {"port", "device_code", "device_name", "file_version", "device_version",
                             "module_version", "reason"})
-        EXPECT_TRUE(line.Has(key)) << key;
-    const Json& phases = line["phases_ms"];
-    EXPECT_EQ(phases.members.size(), std::size(kPhases));
+        EXPECT_TRUE(line.contains(key)) << key;
+    const nlohmann::json phases = Field(line, "phases_ms");
+    EXPECT_TRUE(phases.is_object());
+    EXPECT_EQ(phases.size(), std::size(kPhases));
     for (const char* phase : kPhases) {
-        EXPECT_EQ(phases[phase].type, Json::Number) << phase;
-        EXPECT_GE(phases[phase].number, 0) << phase;
+        EXPECT_TRUE(Field(phases, phase).is_number()) << phase;
+        EXPECT_GE(Number(Field(phases, phase)), 0) << phase;
     }
 }
 
@@ -262,37 +130,38 @@ TEST(Report, AnUpdateAndThenTheSameProgramAppendOneLineEach) {
     const IspOutcome second = station.Run(delivery);
     EXPECT_EQ(second.code, 5) << second.output;
 
-    const std::vector<Json> lines = ReportLines(report.Path());
+    const std::vector<nlohmann::json> lines = ReportLines(report.Path());
     ASSERT_EQ(lines.size(), 2u);
-    for (const Json& line : lines) {
+    for (const nlohmann::json& line : lines) {
         ExpectShape(line);
-        EXPECT_EQ(line["port"].text, "COM7");
-        EXPECT_EQ(line["device_code"].number, 13);
-        EXPECT_EQ(line["device_name"].text, "Detector test rig");
-        EXPECT_EQ(line["file_version"].text, "1.05 2010-01-01");
-        EXPECT_TRUE(std::regex_match(line["module_version"].text, std::regex(R"(\d\.\d\d)")))
-            << line["module_version"].text;
-        EXPECT_EQ(line["reason"].type, Json::Null);
+        EXPECT_EQ(Text(Field(line, "port")), "COM7");
+        EXPECT_EQ(Number(Field(line, "device_code")), 13);
+        EXPECT_EQ(Text(Field(line, "device_name")), "Detector test rig");
+        EXPECT_EQ(Text(Field(line, "file_version")), "1.05 2010-01-01");
+        EXPECT_TRUE(
+            std::regex_match(Text(Field(line, "module_version")), std::regex(R"(\d\.\d\d)")))
+            << Text(Field(line, "module_version"));
+        EXPECT_TRUE(Field(line, "reason").is_null());
     }
-    const Json& updated = lines[0];
-    EXPECT_EQ(updated["result"].number, 6);
-    EXPECT_EQ(updated["result_meaning"].text, "finished");
-    EXPECT_EQ(updated["device_version"].text, "1.04 2009-01-01");
-    EXPECT_EQ(updated["blocks_written"].number, BlocksToWrite(program, ImageKind::Kind56K));
+    const nlohmann::json& updated = lines[0];
+    EXPECT_EQ(Number(Field(updated, "result")), 6);
+    EXPECT_EQ(Text(Field(updated, "result_meaning")), "finished");
+    EXPECT_EQ(Text(Field(updated, "device_version")), "1.04 2009-01-01");
+    EXPECT_EQ(Number(Field(updated, "blocks_written")), BlocksToWrite(program, ImageKind::Kind56K));
     // Writing and reading back every block takes time on any machine; the
     // erase and the blank check are one or two exchanges each and may end
     // within the millisecond they began.
     for (const char* phase : {"programming", "verify"})
-        EXPECT_GT(updated["phases_ms"][phase].number, 0) << phase;
+        EXPECT_GT(Number(Field(Field(updated, "phases_ms"), phase)), 0) << phase;
     for (const char* phase : {"erase", "blank_check"})
-        EXPECT_GE(updated["phases_ms"][phase].number, 0) << phase;
+        EXPECT_GE(Number(Field(Field(updated, "phases_ms"), phase)), 0) << phase;
 
-    const Json& same = lines[1];
-    EXPECT_EQ(same["result"].number, 5);
-    EXPECT_EQ(same["result_meaning"].text, "device already holds the program");
-    EXPECT_EQ(same["device_version"].text, "1.05 2010-01-01");
-    EXPECT_EQ(same["blocks_written"].number, 0);
-    EXPECT_EQ(same["phases_ms"]["programming"].number, 0);
+    const nlohmann::json& same = lines[1];
+    EXPECT_EQ(Number(Field(same, "result")), 5);
+    EXPECT_EQ(Text(Field(same, "result_meaning")), "device already holds the program");
+    EXPECT_EQ(Text(Field(same, "device_version")), "1.05 2010-01-01");
+    EXPECT_EQ(Number(Field(same, "blocks_written")), 0);
+    EXPECT_EQ(Number(Field(Field(same, "phases_ms"), "programming")), 0);
 
     // Nothing of the report or of the progress line on the log's outputs.
     for (const IspOutcome* out : {&first, &second}) {
@@ -345,16 +214,16 @@ TEST(Report, EarlyEndsNameTheirReason) {
         const IspOutcome out = station.Run(station.Delivery({program}), c.args, 120);
         EXPECT_EQ(out.code, c.result) << out.output;
 
-        const std::vector<Json> lines = ReportLines(report.Path());
+        const std::vector<nlohmann::json> lines = ReportLines(report.Path());
         ASSERT_EQ(lines.size(), 1u);
-        const Json& line = lines[0];
+        const nlohmann::json& line = lines[0];
         ExpectShape(line);
-        EXPECT_EQ(line["result"].number, c.result);
-        EXPECT_EQ(line["reason"].text, c.reason);
-        EXPECT_EQ(line["port"].text, c.port);
-        EXPECT_EQ(line["device_code"].number, c.device);
-        EXPECT_EQ(line["blocks_written"].number, 0);
-        EXPECT_EQ(line["phases_ms"]["erase"].number, 0);
+        EXPECT_EQ(Number(Field(line, "result")), c.result);
+        EXPECT_EQ(Text(Field(line, "reason")), c.reason);
+        EXPECT_EQ(Text(Field(line, "port")), c.port);
+        EXPECT_EQ(Number(Field(line, "device_code")), c.device);
+        EXPECT_EQ(Number(Field(line, "blocks_written")), 0);
+        EXPECT_EQ(Number(Field(Field(line, "phases_ms"), "erase")), 0);
     }
 }
 
@@ -379,13 +248,13 @@ TEST(Report, TwoStationsAppendingToOneFileLeaveTwoWholeLines) {
     EXPECT_EQ(panelOut.code, 6) << panelOut.output;
     EXPECT_EQ(testerOut.code, 6) << testerOut.output;
 
-    const std::vector<Json> lines = ReportLines(report.Path());
+    const std::vector<nlohmann::json> lines = ReportLines(report.Path());
     ASSERT_EQ(lines.size(), 2u);
     std::multiset<double> devices;
-    for (const Json& line : lines) {
+    for (const nlohmann::json& line : lines) {
         ExpectShape(line);
-        EXPECT_EQ(line["result"].number, 6);
-        devices.insert(line["device_code"].number);
+        EXPECT_EQ(Number(Field(line, "result")), 6);
+        devices.insert(Number(Field(line, "device_code")));
     }
     EXPECT_EQ(devices, (std::multiset<double>{5, 13}));
 }

@@ -62,7 +62,7 @@ void ExpectCompleteRun(const std::vector<nlohmann::json>& events, int exitCode) 
     std::string runId;
     int starts = 0, ends = 0, lastPercent = -1;
     uint64_t lastSequence = 0;
-    std::vector<std::string> lines, statuses;
+    std::vector<std::string> lines, statuses, programs;
     for (const nlohmann::json& event : events) {
         ASSERT_TRUE(event.is_object()) << event;
         EXPECT_EQ(event.value("version", 0), 1) << event;
@@ -89,6 +89,13 @@ void ExpectCompleteRun(const std::vector<nlohmann::json>& events, int exitCode) 
             const int percent = event["percent"].get<int>();
             EXPECT_TRUE(percent >= 0 && percent <= 100) << event;
             lastPercent = percent;
+            // Where the bar stands, in the step's own units.
+            const int64_t position = event.value("position", int64_t{-1});
+            const int64_t total = event.value("total", int64_t{-1});
+            EXPECT_TRUE(position >= 0 && position <= total) << event;
+            EXPECT_EQ(position * 100 / total, percent) << event;
+        } else if (kind == "program") {
+            programs.push_back(event["text"].get<std::string>());
         } else {
             EXPECT_TRUE(kind == "start" || kind == "clear") << event;
         }
@@ -102,6 +109,8 @@ void ExpectCompleteRun(const std::vector<nlohmann::json>& events, int exitCode) 
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "program successfully updated"),
               statuses.end());
     EXPECT_EQ(lastPercent, 100);
+    // The program it loaded, by the window's label: device, then version.
+    EXPECT_EQ(programs, std::vector<std::string>{"Detector test rig\r\n v1.09 2012-05-06"});
 }
 
 TEST(Events, AConsoleRunWritesItsLogAsJsonLinesToAFileAndAFifo) {

@@ -80,6 +80,8 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
         EXPECT_EQ(out.Count(std::string(port) + "ended: finished (exit code 6"), 1);
         EXPECT_EQ(out.Count(std::string(port) + "ended: the same (exit code 5"), 1);
         EXPECT_EQ(out.Count(std::string(port) + "Programming  ok"), 1);
+        // The program each batch's run loaded, from its event stream.
+        EXPECT_EQ(out.Count(std::string(port) + "program: Detector test rig v1.09 2012-05-06"), 2);
     }
     ExpectWholePrefixedLines(out.output);
 

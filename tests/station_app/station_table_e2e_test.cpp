@@ -135,6 +135,10 @@ TEST(StationTable, OnATerminalTheLastDrawingShowsEveryResult) {
         ASSERT_GE(last.size(), 3u) << run.screen;
         EXPECT_TRUE(std::regex_match(last[1], finished)) << last[1];
         EXPECT_TRUE(std::regex_match(last[2], noIsp)) << last[2];
+        // Both rows name the program their run loaded, as far as 80 columns
+        // leave room for it.
+        EXPECT_TRUE(std::regex_match(last[1], std::regex("COM7 +Detector.*"))) << last[1];
+        EXPECT_TRUE(std::regex_match(last[2], std::regex("COM8 +Detector.*"))) << last[2];
         EXPECT_EQ(run.screen.find("\x1b[32m") != std::string::npos, !noColour);
         // The table, not the lines: no port's log line stands prefixed.
         EXPECT_EQ(run.screen.find("COM7:  Erasing"), std::string::npos) << run.screen;
