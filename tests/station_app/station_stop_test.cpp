@@ -125,7 +125,17 @@ TEST(StationStop, AKilledStationLeavesNoRunAndNoPortHeld) {
     // Nobody holds a port.  (The emulator's pseudo-terminals keep the
     // exclusive mode a killed run set, since their master stays open; a
     // real port loses it with its last close.)
-    for (const auto& device : ports.devices) EXPECT_TRUE(NobodyHolds(device->sim.Link()));
+    // A run that is gone from the process list may still be tearing down its
+    // memory (long under the sanitizers) before the kernel closes its files:
+    // the lock goes with them, within a bounded while.
+    for (const auto& device : ports.devices) {
+        bool free = NobodyHolds(device->sim.Link());
+        for (int i = 0; i < 400 && !free; ++i) {
+            ::usleep(50000);
+            free = NobodyHolds(device->sim.Link());
+        }
+        EXPECT_TRUE(free);
+    }
 }
 
 }  // namespace
