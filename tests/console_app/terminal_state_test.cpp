@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 
@@ -149,9 +150,11 @@ class JobAtTerminal {
         if (master_ >= 0) ::close(master_);
     }
 
-    // Reads the terminal until text shows, or limitSeconds of polls passed.
+    // Reads the terminal until text shows, or limitSeconds passed.  Bounds
+    // are on the clock: a poll returns at once while the run writes, so a
+    // count of polls would run out long before the run ends.
     bool Await(const std::string& text, int limitSeconds) {
-        for (int polls = 0; polls < limitSeconds * 10; ++polls) {
+        for (const auto end = Deadline(limitSeconds); Clock::now() < end;) {
             if (terminal.find(text) != std::string::npos) return true;
             Read(100);
         }
@@ -176,10 +179,10 @@ class JobAtTerminal {
         termios settings{};
         return ::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
     }
-    // Polls (reading the terminal) until done() holds or limitSeconds of polls passed.
+    // Polls (reading the terminal) until done() holds or limitSeconds passed.
     template <typename Done>
     bool Until(Done done, int limitSeconds) {
-        for (int polls = 0; polls < limitSeconds * 10; ++polls) {
+        for (const auto end = Deadline(limitSeconds); Clock::now() < end;) {
             if (done()) return true;
             Read(100);
         }
@@ -187,7 +190,7 @@ class JobAtTerminal {
     }
     int Finish(int limitSeconds) {
         int status = 0;
-        for (int polls = 0; polls < limitSeconds * 10; ++polls) {
+        for (const auto end = Deadline(limitSeconds); Clock::now() < end;) {
             if (::waitpid(leader_, &status, WNOHANG) == leader_) {
                 leader_ = -1;
                 job_ = -1;
@@ -202,6 +205,11 @@ class JobAtTerminal {
     std::string terminal;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point Deadline(int limitSeconds) {
+        return Clock::now() + std::chrono::seconds(limitSeconds);
+    }
+
     int master_ = -1;
     pid_t leader_ = -1;
     pid_t job_ = -1;
