@@ -117,6 +117,7 @@ class QuietWindow : public RunWindow {
     void PortDialogCancelled() override {}
     void SetPortPanel(const std::string&) override {}
     void ShowTaskbarWindow() override {}
+    void ShowLoadedProgram() override {}
     void QuitApplication() override {}
 
   private:
