@@ -30,7 +30,9 @@ class ChildProcesses {
     // settings added to this process's environment; standard input reads
     // nothing.  eventsSetting (when not empty) is set to a path that leads
     // back to this process: what the child writes there comes as events
-    // (POSIX: a pipe the child has as /dev/fd/3; Windows: none yet).
+    // (POSIX: a pipe the child has as /dev/fd/3; Windows: a named pipe of
+    // this process, \\.\pipe\isp-events-PID-N, that only this user and
+    // this machine can open).  A child that never opens it ends all the same.
     // Returns the child's number, or -1 with the reason in failure.
     virtual int Start(const std::vector<std::string>& arguments,
                       const std::vector<std::pair<std::string, std::string>>& settings,

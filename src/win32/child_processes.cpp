@@ -1,17 +1,21 @@
 // Child processes on Windows: CreateProcess with one pipe for standard
 // output and standard error, every child in a job object that kills its
 // processes when the station's handle to it closes, however the station
-// ends.  Anonymous pipes cannot be waited on together, so one thread per
-// child reads its pipe into a queue and signals an event; the station
-// sleeps on that event and the stop handle.
+// ends.  A child's event stream comes back through a named pipe of its own
+// (\\.\pipe\isp-events-PID-N, inbound, one instance, local clients of this
+// user only) whose path the child gets as its events setting.  Pipes cannot
+// be waited on together, so one thread per pipe reads it into a queue and
+// signals an event; the station sleeps on that event and the stop handle.
+// A child's end is reported once both its pipes are drained.
 #include "platform/child_processes.h"
 
 #include <windows.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/stop_signals.h"
 #include "win32/handle_int.h"
@@ -58,10 +62,72 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
     return block + L'\0';
 }
 
+// A security descriptor whose only entry gives this process's user full
+// access: the events pipe is not for anybody else, not even to read.
+class OwnUserOnly {
+  public:
+    OwnUserOnly() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        const bool known =
+            size > 0 && ::GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        ::CloseHandle(token);
+        if (!known) return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid));
+        ACL* acl = reinterpret_cast<ACL*>(acl_.data());
+        ok_ = ::InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+              ::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) &&
+              ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+              ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
+        attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+    }
+    // nullptr when the user could not be named: no pipe then.
+    SECURITY_ATTRIBUTES* Attributes() { return ok_ ? &attributes_ : nullptr; }
+
+  private:
+    std::vector<char> user_;
+    std::vector<char> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+    bool ok_ = false;
+};
+
+// The server end of a child's events pipe, made before the child starts so
+// that its open finds it.  The name is unique in this machine: this
+// process's id and a number no other pipe of this process had.
+HANDLE CreateEventsPipe(SECURITY_ATTRIBUTES* access, std::wstring& name, DWORD& error) {
+    static std::atomic<unsigned> next{0};
+    name = L"\\\\.\\pipe\\isp-events-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(next.fetch_add(1));
+    if (!access) {
+        error = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE pipe = ::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536,
+        0, access);
+    error = ::GetLastError();
+    return pipe;
+}
+
+// One overlapped operation on the events pipe carried to its end; false
+// when it failed (the pipe broken: the child closed it or ended).
+bool Complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, DWORD& n) {
+    if (!started && ::GetLastError() != ERROR_IO_PENDING) return false;
+    return ::GetOverlappedResult(pipe, &overlapped, &n, TRUE) != 0;
+}
+
 struct Child {
     HANDLE process = nullptr;
     bool running = true;  // not yet reported ended
+    std::atomic<int> readers{0};  // its pipes not yet drained
     std::thread reader;
+    std::thread eventsReader;
 };
 
 class Win32ChildProcesses final : public ChildProcesses {
@@ -84,15 +150,28 @@ class Win32ChildProcesses final : public ChildProcesses {
 
     int Start(const std::vector<std::string>& arguments,
               const std::vector<std::pair<std::string, std::string>>& settings,
-              const std::string& /*eventsSetting*/, std::string& failure) override {
+              const std::string& eventsSetting, std::string& failure) override {
         if (arguments.empty() || !job_ || !news_) {
             failure = "no program";
             return -1;
+        }
+        std::vector<std::pair<std::string, std::string>> all = settings;
+        HANDLE events = INVALID_HANDLE_VALUE;
+        if (!eventsSetting.empty()) {
+            std::wstring name;
+            DWORD error = 0;
+            events = CreateEventsPipe(access_.Attributes(), name, error);
+            if (events == INVALID_HANDLE_VALUE) {
+                failure = "no events pipe: " + ErrorText(error);
+                return -1;
+            }
+            all.emplace_back(eventsSetting, Utf8Of(name));
         }
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE readEnd = nullptr, writeEnd = nullptr;
         if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
             failure = ErrorText(::GetLastError());
+            if (events != INVALID_HANDLE_VALUE) ::CloseHandle(events);
             return -1;
         }
         ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -107,7 +186,7 @@ class Win32ChildProcesses final : public ChildProcesses {
         std::wstring commandLine;
         for (const std::string& a : arguments)
             commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(Utf16Of(a));
-        std::wstring environment = EnvironmentBlock(settings);
+        std::wstring environment = EnvironmentBlock(all);
         PROCESS_INFORMATION info{};
         // The station's console and process group: the console itself gives
         // Ctrl+C, Ctrl+Break and its closing to every child (see InterruptAll).
@@ -120,6 +199,7 @@ class Win32ChildProcesses final : public ChildProcesses {
         if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
         if (!started) {
             ::CloseHandle(readEnd);
+            if (events != INVALID_HANDLE_VALUE) ::CloseHandle(events);
             failure = ErrorText(error);
             return -1;
         }
@@ -131,17 +211,21 @@ class Win32ChildProcesses final : public ChildProcesses {
         children_.push_back(std::make_unique<Child>());
         Child& child = *children_.back();
         child.process = info.hProcess;
-        child.reader = std::thread([this, number, readEnd, process = info.hProcess] {
+        child.readers = events == INVALID_HANDLE_VALUE ? 1 : 2;
+        child.reader = std::thread([this, number, readEnd, &child] {
             char buffer[65536];
             DWORD n = 0;
             while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
                 Post({number, std::string(buffer, n), std::string(), false, -1});
             ::CloseHandle(readEnd);
-            ::WaitForSingleObject(process, INFINITE);
-            DWORD code = 0;
-            ::GetExitCodeProcess(process, &code);
-            Post({number, std::string(), std::string(), true, static_cast<int>(code)});
+            Drained(number, child);
         });
+        if (events != INVALID_HANDLE_VALUE)
+            child.eventsReader = std::thread([this, number, events, &child] {
+                ReadEvents(number, events, child.process);
+                ::CloseHandle(events);
+                Drained(number, child);
+            });
         return number;
     }
 
@@ -169,6 +253,7 @@ class Win32ChildProcesses final : public ChildProcesses {
         for (auto& child : children_) {
             if (child->process) ::TerminateProcess(child->process, 1);
             if (child->reader.joinable()) child->reader.join();
+            if (child->eventsReader.joinable()) child->eventsReader.join();
             if (child->process) ::CloseHandle(child->process);
             child->process = nullptr;
             child->running = false;
@@ -177,6 +262,45 @@ class Win32ChildProcesses final : public ChildProcesses {
     }
 
   private:
+    // The events pipe until the child closes it: first its connection, which
+    // a child that never opens the pipe (it failed early, or could not open
+    // it) never makes, so the wait for it ends with the child too.
+    void ReadEvents(int number, HANDLE pipe, HANDLE process) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!overlapped.hEvent) return;
+        DWORD n = 0;
+        bool connected = ::ConnectNamedPipe(pipe, &overlapped) != 0;
+        const DWORD error = ::GetLastError();
+        if (!connected && error == ERROR_IO_PENDING) {
+            HANDLE both[2] = {overlapped.hEvent, process};
+            if (::WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0)
+                ::CancelIoEx(pipe, &overlapped);
+            // Connected after all when the child opened it just before ending.
+            connected = ::GetOverlappedResult(pipe, &overlapped, &n, TRUE) != 0;
+        } else if (!connected) {
+            // Opened already (and maybe closed again): what it wrote is there.
+            connected = error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
+        }
+        char buffer[65536];
+        while (connected) {
+            ::ResetEvent(overlapped.hEvent);
+            const BOOL started = ::ReadFile(pipe, buffer, sizeof buffer, nullptr, &overlapped);
+            if (!Complete(pipe, overlapped, started, n)) break;
+            if (n > 0) Post({number, std::string(), std::string(buffer, n), false, -1});
+        }
+        ::CloseHandle(overlapped.hEvent);
+    }
+
+    // One of a child's pipes is drained; after the last, the child's end.
+    void Drained(int number, Child& child) {
+        if (child.readers.fetch_sub(1) != 1) return;
+        ::WaitForSingleObject(child.process, INFINITE);
+        DWORD code = 0;
+        ::GetExitCodeProcess(child.process, &code);
+        Post({number, std::string(), std::string(), true, static_cast<int>(code)});
+    }
+
     void Post(ChildNews item) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(item));
@@ -193,6 +317,7 @@ class Win32ChildProcesses final : public ChildProcesses {
         return news;
     }
 
+    OwnUserOnly access_;
     HANDLE job_ = nullptr;
     HANDLE news_ = nullptr;  // set while the queue holds news
     std::mutex mutex_;
