@@ -47,6 +47,14 @@ void TakeLine(StationPorts& station, Batch& batch, UnitRow& row, const std::stri
     if (std::FILE* log = batch.logs[&row - batch.rows.data()]) WriteLine(log, raw);
 }
 
+// A line for each program the run loads, in order with its lines: on the
+// station's output without the table, and in the unit's log.
+void TakeProgram(StationPorts& station, Batch& batch, UnitRow& row, const std::string& program) {
+    const std::string line = "program: " + program;
+    if (!station.table) WriteLine(station.out, PrefixedLine(row.portName, batch.nameWidth, line));
+    if (std::FILE* log = batch.logs[&row - batch.rows.data()]) WriteLine(log, line);
+}
+
 void EndRow(StationPorts& station, Batch& batch, UnitRow& row, int exitCode) {
     if (!row.pending.empty()) TakeLine(station, batch, row, row.pending);
     row.pending.clear();
@@ -158,12 +166,11 @@ void AwaitRows(StationPorts& station, Batch& batch) {
                     std::fputs((line + "\n").c_str(), station.events);
                     std::fflush(station.events);
                 }
-                // Without the table, a line says which program a port's run
-                // has loaded, each time it loads another.
+                // A line says which program a port's run has loaded, each
+                // time it loads another.
                 const std::string program = ProgramText(row);
-                if (!station.table && program != programBefore && !program.empty())
-                    WriteLine(station.out,
-                              PrefixedLine(row.portName, batch.nameWidth, "program: " + program));
+                if (program != programBefore && !program.empty())
+                    TakeProgram(station, batch, row, program);
             }
             if (item.ended) EndRow(station, batch, row, item.exitCode);
         }

@@ -113,7 +113,8 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
     }
 
     // One whole log per unit: its port, date and time and batch in the name,
-    // from the run's first line to the station's end line.
+    // from the program its run loaded and the run's first line to the
+    // station's end line.
     std::vector<std::string> names;
     if (DIR* folder = ::opendir(logDir.c_str())) {
         while (const dirent* entry = ::readdir(folder))
@@ -129,7 +130,16 @@ TEST(Station, FourPortsFinishThenHoldTheSameProgramInASecondBatch) {
         std::ifstream in(logDir + "/" + file);
         const std::string log((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-        EXPECT_EQ(log.rfind("Starting ISP mode", 0), 0u) << log;
+        // The program line comes through the run's events, its other lines
+        // through its output: two pipes, so the program line and the first
+        // line may come in either order when both are ready at one wake-up.
+        const std::string program = "program: Detector test rig v1.09 2012-05-06\n";
+        const std::size_t at = log.find(program);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(program, at + 1), std::string::npos) << log;
+        std::string lines = log;
+        lines.erase(at, program.size());
+        EXPECT_EQ(lines.rfind("Starting ISP mode", 0), 0u) << log;
         EXPECT_NE(log.find(parts[2] == "1" ? "ended: finished (exit code 6"
                                            : "ended: the same (exit code 5"),
                   std::string::npos)
