@@ -26,6 +26,7 @@ class ForwardingOperator : public Operator {
         inner_.WaitUntil(wakeFd, deadlineTick);
     }
     void LineSent() override { inner_.LineSent(); }
+    void WriteError(const std::string& text) override { inner_.WriteError(text); }
     uint32_t TickCount() override { return inner_.TickCount(); }
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
     uint32_t Random(uint32_t range) override { return inner_.Random(range); }
