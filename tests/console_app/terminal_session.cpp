@@ -40,7 +40,8 @@ void PortFolder::Link(const std::string& name, const std::string& target) {
 }
 
 TerminalSession::TerminalSession(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& portDir, Start start) {
+                                 const std::string& portDir, Start start)
+    : asJob_(start == Start::AsJob) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     int logPipe[2];
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
@@ -128,7 +129,7 @@ void TerminalSession::Poll(int waitMs) {
         }
     }
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-    if (!ended_ && job_ <= 0) {
+    if (asJob_ && !ended_ && job_ <= 0) {
         const pid_t group = ::tcgetpgrp(master_);
         if (group > 0 && group != pid_) job_ = group;
     }

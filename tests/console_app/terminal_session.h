@@ -85,6 +85,7 @@ class TerminalSession {
     // Reads what is there, waiting up to waitMs; notes the program's end.
     void Poll(int waitMs);
 
+    const bool asJob_;
     pid_t pid_ = -1;  // the session's leader
     pid_t job_ = -1;
     int master_ = -1;
