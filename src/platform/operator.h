@@ -82,6 +82,12 @@ class Operator {
     // is the moment for work that would otherwise delay reading the reply.
     virtual void LineSent() {}
 
+    // A text for standard error, beside the log: the line a script that
+    // started the program reads when an unattended run cannot begin.  The
+    // front ends on a real machine write it there (MachineOperator); other
+    // operators drop it.
+    virtual void WriteError(const std::string& text) { (void)text; }
+
     // Millisecond tick count (wraps modulo 2^32), a blocking pause, and a
     // uniform random number in 0 .. range-1 (0 when range is 0).
     virtual uint32_t TickCount() = 0;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/open_regular.h"
+
 namespace isp::platform {
 
 namespace {
@@ -19,20 +21,15 @@ namespace {
 // that is not a regular one is refused.  The descriptor blocks again once
 // open.  -1 with error saying why when refused.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string& error) {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    int openError = 0;
+    const int fd = OpenRegular(path, flags | O_NOFOLLOW, mode, openError);
     if (fd < 0) {
         // O_NOFOLLOW refuses a link with ELOOP, and a write-only open that
         // may not wait refuses a FIFO nobody reads with ENXIO: neither text
         // says what the file is.
-        error = errno == ELOOP   ? "it is a symbolic link"
-                : errno == ENXIO ? "it is not a regular file"
-                                 : std::strerror(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "it is not a regular file";
-        ::close(fd);
+        error = openError == ELOOP                     ? "it is a symbolic link"
+                : openError == ENXIO || openError == 0 ? "it is not a regular file"
+                                                       : std::strerror(openError);
         return -1;
     }
     const int status = ::fcntl(fd, F_GETFL);
@@ -47,11 +44,11 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
 }  // namespace
 
 FileReader::FileReader(const std::string& path, Links links) {
-    // O_NONBLOCK: a FIFO in the file's place is refused below, not waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC |
-                                            (links == Links::kRefuse ? O_NOFOLLOW : 0));
+    int refused = 0;
+    const int fd =
+        OpenRegular(path, O_RDONLY | (links == Links::kRefuse ? O_NOFOLLOW : 0), 0, refused);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
         handle_ = fd;
         size_ = static_cast<uint64_t>(st.st_size);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

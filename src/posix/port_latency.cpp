@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/open_regular.h"
 #include "posix/port_latency.h"
 
 namespace isp::serial {
@@ -33,14 +34,8 @@ bool Exists(const std::string& path) {
 // FIFO in its place is neither followed nor waited on (sysfs attributes are
 // regular files).  -1 when refused.
 int OpenAttribute(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    int refused = 0;
+    return platform::OpenRegular(path, flags | O_NOFOLLOW, 0, refused);
 }
 
 // Writes the value whole; sysfs takes an attribute in one write.

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "posix/open_regular.h"
+
 namespace isp::serial {
 
 namespace {
@@ -98,13 +100,9 @@ int LockFileOwner(const std::string& path) {
     // The lock folder is open to every local user: a link or a FIFO planted
     // as the lock file is neither followed nor waited on.  Anything but a
     // regular file names no owner, so it counts as stale.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int refused = 0;
+    const int fd = platform::OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0, refused);
     if (fd < 0) return 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 0;
-    }
     char text[32] = {};
     ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);

@@ -7,7 +7,7 @@
 
 #include "window/dialog_layouts.h"
 
-namespace isp::serial {
+namespace isp {
 
 namespace {
 
@@ -17,7 +17,8 @@ void Place(QWidget* widget, const DialogBox& box) {
 
 }  // namespace
 
-PortDialog::PortDialog(Operator& op, QWidget* parent, PortEnvironment env) : QDialog(parent) {
+PortDialog::PortDialog(Operator& op, QWidget* parent, serial::PortEnvironment env)
+    : QDialog(parent) {
     using Layout = PortDialogLayout;
     setFixedSize(Layout::kClientWidth, Layout::kClientHeight);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -85,4 +86,4 @@ void PortDialog::FocusCheckedPort() {
     button->setFocus();
 }
 
-}  // namespace isp::serial
+}  // namespace isp

@@ -13,13 +13,13 @@
 class QCheckBox;
 class QPushButton;
 
-namespace isp::serial {
+namespace isp {
 
 class PortDialog : public QDialog {
     Q_OBJECT
   public:
     explicit PortDialog(Operator& op, QWidget* parent = nullptr,
-                        PortEnvironment env = PortEnvironment::FromProcess());
+                        serial::PortEnvironment env = serial::PortEnvironment::FromProcess());
 
     PortList* portList = nullptr;
     QCheckBox* slowBox = nullptr;     // SlowMode: keep the entry line speed
@@ -28,7 +28,7 @@ class PortDialog : public QDialog {
     QPushButton* cancelButton = nullptr;
 
     // The port everything talks through.
-    SerialPort& Port() { return portList->Port(); }
+    serial::SerialPort& Port() { return portList->Port(); }
 
     // Keys typed for the dialog before it showed; sent to it once it shows.
     void TypedAhead(std::vector<std::unique_ptr<QKeyEvent>> keys) { typedAhead_ = std::move(keys); }
@@ -46,4 +46,4 @@ class PortDialog : public QDialog {
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
 };
 
-}  // namespace isp::serial
+}  // namespace isp

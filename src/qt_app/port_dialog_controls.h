@@ -13,7 +13,7 @@ class QtPortDialogControls : public PortDialogControls {
     // typedAhead: the keys typed for the dialog before it shows (the main
     // window keeps them during a Program command).
     using TypedAhead = std::function<std::vector<std::unique_ptr<QKeyEvent>>()>;
-    explicit QtPortDialogControls(serial::PortDialog& dialog, TypedAhead typedAhead = nullptr)
+    explicit QtPortDialogControls(PortDialog& dialog, TypedAhead typedAhead = nullptr)
         : dialog_(dialog), typedAhead_(std::move(typedAhead)) {}
     SerialLine& Port() override { return dialog_.Port(); }
     bool ShowModal(bool skipScan) override;
@@ -23,7 +23,7 @@ class QtPortDialogControls : public PortDialogControls {
     void ForgetPort() override { dialog_.portList->ForgetPort(); }
 
   private:
-    serial::PortDialog& dialog_;
+    PortDialog& dialog_;
     TypedAhead typedAhead_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "window/dialog_layouts.h"
 
-namespace isp::serial {
+namespace isp {
 
 namespace {
 
@@ -17,7 +17,7 @@ QString Text(const std::string& bytes) {
 
 }  // namespace
 
-PortList::PortList(Operator& op, QWidget* parent, PortEnvironment env)
+PortList::PortList(Operator& op, QWidget* parent, serial::PortEnvironment env)
     : QScrollArea(parent), port_(op, std::move(env)) {}
 
 void PortList::ListPorts() {
@@ -100,4 +100,4 @@ void PortList::PortClick() {
     port_.SetChosenPort(model_.Choose(checked));
 }
 
-}  // namespace isp::serial
+}  // namespace isp

@@ -12,13 +12,13 @@
 
 class QRadioButton;
 
-namespace isp::serial {
+namespace isp {
 
 class PortList : public QScrollArea {
     Q_OBJECT
   public:
     explicit PortList(Operator& op, QWidget* parent = nullptr,
-                      PortEnvironment env = PortEnvironment::FromProcess());
+                      serial::PortEnvironment env = serial::PortEnvironment::FromProcess());
 
     // Builds the port list and its buttons, "&none" checked; runs once.
     void ListPorts();
@@ -37,23 +37,23 @@ class PortList : public QScrollArea {
     // Checks "&none" and forgets the chosen port.
     void ForgetPort();
 
-    SerialPort& Port() { return port_; }
-    const SerialPort& Port() const { return port_; }
+    serial::SerialPort& Port() { return port_; }
+    const serial::SerialPort& Port() const { return port_; }
     // The entries the buttons draw, and which of them is checked.
     const PortListModel& Model() const { return model_; }
 
     // Entry 0 is "&none", entries 1 .. Port().PortCount the listed ports.
-    std::array<QRadioButton*, SerialPort::kMaxPorts + 1> PortButtons{};
+    std::array<QRadioButton*, serial::SerialPort::kMaxPorts + 1> PortButtons{};
 
   private:
     void PortClick();
 
     void MarkTried(int i, bool beingTried);
 
-    SerialPort port_;
+    serial::SerialPort port_;
     PortListModel model_;
     int nextToTry_ = 0;  // 0: no scan in progress
     QWidget* content_ = nullptr;
 };
 
-}  // namespace isp::serial
+}  // namespace isp

@@ -19,7 +19,7 @@ IspApplication::IspApplication(PackageEnvironment env, std::FILE* mirror)
     // The application's dialogs carry the window's icon too.
     QApplication::setWindowIcon(window->windowIcon());
     op = std::make_unique<WindowOperator>(state, *window, mirror);
-    portDialog = std::make_unique<serial::PortDialog>(*op, window.get());
+    portDialog = std::make_unique<PortDialog>(*op, window.get());
     portControls = std::make_unique<QtPortDialogControls>(
         *portDialog, [this] { return window->TakeTypedAhead(); });
     choice = std::make_unique<ChoiceDialog>(window.get());

@@ -23,7 +23,7 @@ class IspApplication : public WindowSession {
     ~IspApplication() override;
 
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<serial::PortDialog> portDialog;
+    std::unique_ptr<PortDialog> portDialog;
     std::unique_ptr<QtPortDialogControls> portControls;
     std::unique_ptr<ChoiceDialog> choice;
     std::unique_ptr<CardAddressDialog> address;

@@ -1,7 +1,5 @@
 // The set-up of a run: everything from the program load to the moment the
 // device is brought into ISP mode.
-#include <cstdio>
-
 #include "package/device_table.h"
 #include "package/program_listing.h"
 #include "run/device_families.h"
@@ -147,7 +145,7 @@ StepEnd SetUp(RunContext& rc) {
         rc.SetResult(2);
         std::string reason = rc.line.OpenFailureReason();
         if (reason.empty()) reason = "port " + rc.line.ChosenPort() + " did not open";
-        std::fprintf(stderr, "%s: %s\n", rc.programName.c_str(), reason.c_str());
+        rc.op.WriteError(rc.programName + ": " + reason + "\n");
         rc.window.QuitApplication();
         return rc.Fail("port did not open");
     }

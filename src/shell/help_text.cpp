@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "package/factory_marker.h"
 #include "platform/help_platform.h"
@@ -14,13 +15,35 @@ const char* Name(FrontEnd frontEnd) {
     return frontEnd == FrontEnd::Window ? "isp" : "isp-cli";
 }
 
+// The usage line, wrapped under its first form where it would pass 80
+// columns.
+std::string Usage(const std::string& name) {
+    constexpr std::size_t kColumns = 80;
+    const std::string forms[] = {name + " RST", name + " OVERWRITE", name + " --help",
+                                 name + " --version"};
+    std::string text = "usage: " + name + " [PORT [MODE]]";
+    std::size_t column = text.size();
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        const std::string& form = forms[i];
+        // A line that goes on below ends in " |": room is kept for it.
+        const bool last = i + 1 == std::size(forms);
+        if (column + 3 + form.size() <= kColumns - (last ? 0 : 2)) {
+            text += " | " + form;
+            column += 3 + form.size();
+        } else {
+            text += " |\n       " + form;
+            column = 7 + form.size();
+        }
+    }
+    return text + "\n\n";
+}
+
 }  // namespace
 
 std::string HelpText(FrontEnd frontEnd) {
     const std::string name = Name(frontEnd);
     const bool window = frontEnd == FrontEnd::Window;
-    std::string text = "usage: " + name + " [PORT [MODE]] | " + name + " RST | " + name +
-                       " OVERWRITE | " + name + " --help | " + name + " --version\n\n";
+    std::string text = Usage(name);
     if (window) {
         text +=
             "Writes the firmware carried behind this program into a device through a\n"

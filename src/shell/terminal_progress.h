@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/operator.h"
+#include "shell/forwarding_operator.h"
 
 namespace isp {
 
@@ -27,7 +27,7 @@ struct ProgressFigures {
 // (columns <= 0: not cut) so the terminal never wraps it.
 std::string FormatProgress(const ProgressFigures& figures, int columns);
 
-class TerminalProgress : public Operator {
+class TerminalProgress : public ForwardingOperator {
   public:
     // Receives the terminal's bytes: the line and its control sequences.
     using Sink = std::function<void(const std::string&)>;
@@ -39,7 +39,7 @@ class TerminalProgress : public Operator {
     // Rate and time left show once a step has run this long.
     static constexpr uint32_t kSettleMs = 1000;
 
-    explicit TerminalProgress(Operator& inner) : inner_(inner) {}
+    explicit TerminalProgress(Operator& inner) : ForwardingOperator(inner) {}
 
     // Shows the line from now on, columns wide (0: unknown).  Until then, and
     // after Stop, every call just passes through.
@@ -68,10 +68,6 @@ class TerminalProgress : public Operator {
     }
     void ProcessMessages(int wakeFd) override;
     void WaitUntil(int wakeFd, uint32_t deadlineTick) override;
-    uint32_t TickCount() override { return inner_.TickCount(); }
-    void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-    void LineSent() override { inner_.LineSent(); }
-    uint32_t Random(uint32_t range) override { return inner_.Random(range); }
 
   private:
     // Takes the line off the terminal, so that what the log writes to
@@ -81,7 +77,6 @@ class TerminalProgress : public Operator {
     void Update();
     ProgressFigures Figures(uint32_t now) const;
 
-    Operator& inner_;
     Sink sink_;
     ByteCount bytes_;
     int columns_ = 0;

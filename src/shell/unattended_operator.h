@@ -5,35 +5,20 @@
 // Interactive use passes everything through unchanged.
 #pragma once
 
-#include "platform/operator.h"
+#include "shell/forwarding_operator.h"
 
 namespace isp {
 
-class UnattendedOperator : public Operator {
+class UnattendedOperator : public ForwardingOperator {
   public:
     // unattended: read at every call (the session's AutoMode flag).
     UnattendedOperator(Operator& inner, const bool& unattended)
-        : inner_(inner), unattended_(unattended) {}
+        : ForwardingOperator(inner), unattended_(unattended) {}
 
-    void ClearLog() override { inner_.ClearLog(); }
-    void AddLine(const std::string& text) override { inner_.AddLine(text); }
-    void SetStatus(const std::string& text, int width) override { inner_.SetStatus(text, width); }
-    void ShowProgress(int32_t position, int32_t total, int32_t minimumStep) override {
-        inner_.ShowProgress(position, total, minimumStep);
-    }
     bool AskOperator(const std::string& text, bool informationOnly) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
-    void ProcessMessages(int wakeFd) override { inner_.ProcessMessages(wakeFd); }
-    void WaitUntil(int wakeFd, uint32_t deadlineTick) override {
-        inner_.WaitUntil(wakeFd, deadlineTick);
-    }
-    void LineSent() override { inner_.LineSent(); }
-    uint32_t TickCount() override { return inner_.TickCount(); }
-    void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-    uint32_t Random(uint32_t range) override { return inner_.Random(range); }
 
   private:
-    Operator& inner_;
     const bool& unattended_;
 };
 

@@ -25,8 +25,23 @@ double Now() {
 
 }  // namespace
 
+PortFolder::PortFolder() {
+    char pattern[] = "/tmp/isp-cli-ports-XXXXXX";
+    if (::mkdtemp(pattern)) path = pattern;
+}
+
+PortFolder::~PortFolder() {
+    for (const std::string& name : names_) ::unlink((path + "/" + name).c_str());
+    ::rmdir(path.c_str());
+}
+
+void PortFolder::Link(const std::string& name, const std::string& target) {
+    if (::symlink(target.c_str(), (path + "/" + name).c_str()) == 0) names_.push_back(name);
+}
+
 TerminalSession::TerminalSession(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& portDir, bool terminalInput) {
+                                 const std::string& portDir, Start start)
+    : asJob_(start == Start::AsJob) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     int logPipe[2];
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
@@ -61,12 +76,29 @@ TerminalSession::TerminalSession(const std::string& program, const std::vector<s
         const int tty = ::open(slave.c_str(), O_RDWR);
         if (tty < 0) ::_exit(126);
         ::ioctl(tty, TIOCSCTTY, 0);
-        const int input = terminalInput ? tty : ::open("/dev/null", O_RDONLY);
-        ::dup2(input, 0);
-        ::dup2(logPipe[1], 1);
-        ::dup2(tty, 2);
-        ::execve(rawArgs[0], rawArgs.data(), env.data());
-        ::_exit(127);
+        const auto exec = [&] {
+            const int input =
+                start == Start::WithoutTerminalInput ? ::open("/dev/null", O_RDONLY) : tty;
+            ::dup2(input, 0);
+            ::dup2(logPipe[1], 1);
+            ::dup2(tty, 2);
+            ::execve(rawArgs[0], rawArgs.data(), env.data());
+            ::_exit(127);
+        };
+        if (start != Start::AsJob) exec();
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            exec();
+        }
+        ::setpgid(job, job);
+        // The leader is in the foreground now: it hands the terminal over.
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(tty, job);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
     ::close(logPipe[1]);
     logFd_ = logPipe[0];
@@ -74,6 +106,7 @@ TerminalSession::TerminalSession(const std::string& program, const std::vector<s
 }
 
 TerminalSession::~TerminalSession() {
+    if (!ended_ && job_ > 0) ::kill(job_, SIGKILL);
     if (!ended_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -96,6 +129,10 @@ void TerminalSession::Poll(int waitMs) {
         }
     }
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    if (asJob_ && !ended_ && job_ <= 0) {
+        const pid_t group = ::tcgetpgrp(master_);
+        if (group > 0 && group != pid_) job_ = group;
+    }
 }
 
 bool TerminalSession::Await(const std::string& where, std::size_t from,
@@ -144,6 +181,15 @@ bool TerminalSession::AwaitLog(const std::string& text, int limitSeconds) {
     return Await("log", 0, Holds(text), limitSeconds);
 }
 
+bool TerminalSession::Until(const std::function<bool()>& done, int limitSeconds) {
+    const double deadline = Now() + limitSeconds;
+    while (!done()) {
+        if (Now() > deadline) return false;
+        Poll(20);
+    }
+    return true;
+}
+
 void TerminalSession::Type(const std::string& keys) {
     Poll(0);
     typedAt_ = terminal.size();
@@ -158,6 +204,7 @@ int TerminalSession::Finish(int limitSeconds) {
     const double deadline = Now() + limitSeconds;
     while (!ended_ && Now() <= deadline) Poll(20);
     if (!ended_ && pid_ > 0) {
+        if (job_ > 0) ::kill(job_, SIGKILL);
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status_, 0);
         ended_ = true;

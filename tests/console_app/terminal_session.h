@@ -2,6 +2,7 @@
 // pseudo-terminal of its own (standard input and standard error, Ctrl+C and
 // echo as on a real one), with standard output, the log, on a pipe of its
 // own, so a test can tell what went to the log and what to the terminal.
+// Also the folder of ports such a program is given.
 #pragma once
 
 #include <sys/types.h>
@@ -13,12 +14,39 @@
 
 namespace isp::cli::test {
 
+// The ports an operator's machine offers: names linked to devices (a
+// dangling link is a port that does not open).
+class PortFolder {
+  public:
+    PortFolder();
+    ~PortFolder();
+    PortFolder(const PortFolder&) = delete;
+    PortFolder& operator=(const PortFolder&) = delete;
+    void Link(const std::string& name, const std::string& target);
+    std::string path;
+
+  private:
+    std::vector<std::string> names_;
+};
+
 class TerminalSession {
   public:
-    // portDir becomes ISP_PORT_DIR.  Without terminalInput, standard input is
-    // /dev/null (a script's or a service's start).
+    enum class Start {
+        // The leader of the terminal's session, reading the terminal.
+        AtTerminal,
+        // The same with standard input /dev/null (a script's or a service's
+        // start).
+        WithoutTerminalInput,
+        // The foreground job of a session whose leader, a job-control shell
+        // in miniature, waits for it: the terminal's Ctrl+Z stops it (a job
+        // with no parent in its session would not stop).  The program's exit
+        // code comes through the leader.
+        AsJob,
+    };
+
+    // portDir becomes ISP_PORT_DIR.
     TerminalSession(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& portDir, bool terminalInput = true);
+                    const std::string& portDir, Start start = Start::AtTerminal);
     ~TerminalSession();  // kills a program still running
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -33,6 +61,8 @@ class TerminalSession {
     // Until found holds for what the terminal showed from offset from on.
     bool AwaitTerminalWhere(std::size_t from, const std::function<bool(std::string_view)>& found,
                             int limitSeconds);
+    // Reads on until done holds; false when limitSeconds passed from now.
+    bool Until(const std::function<bool()>& done, int limitSeconds);
     // Keys typed at the terminal ("\x03" is Ctrl+C, "\x04" Ctrl+D).
     void Type(const std::string& keys);
     void Signal(int signal) const;
@@ -42,6 +72,9 @@ class TerminalSession {
     bool Running() const { return !ended_; }
     // The terminal echoes what is typed (as it did before the program ran).
     bool EchoOn() const;
+    // Started AsJob: the job's process (group) once the leader has given it
+    // the terminal; -1 before.
+    pid_t Job() const { return job_; }
 
     std::string terminal;  // everything written to the terminal so far
     std::string log;       // everything written to standard output so far
@@ -52,7 +85,9 @@ class TerminalSession {
     // Reads what is there, waiting up to waitMs; notes the program's end.
     void Poll(int waitMs);
 
-    pid_t pid_ = -1;
+    const bool asJob_;
+    pid_t pid_ = -1;  // the session's leader
+    pid_t job_ = -1;
     int master_ = -1;
     int logFd_ = -1;
     bool ended_ = false;

@@ -22,6 +22,7 @@ namespace {
 using e2e::HeaderProgram;
 using e2e::HoldsProgram;
 using e2e::Station;
+using test::PortFolder;
 using test::TerminalSession;
 
 constexpr int kLimit = 120;
@@ -42,27 +43,6 @@ std::vector<int> Percentages(std::string_view terminal) {
         shown.push_back(std::stoi((*it)[1].str()));
     return shown;
 }
-
-// The ports an operator's machine offers: names linked to devices (a
-// dangling link is a port that does not open).
-class PortFolder {
-  public:
-    PortFolder() {
-        char pattern[] = "/tmp/isp-cli-ports-XXXXXX";
-        if (::mkdtemp(pattern)) path = pattern;
-    }
-    ~PortFolder() {
-        for (const std::string& name : names_) ::unlink((path + "/" + name).c_str());
-        ::rmdir(path.c_str());
-    }
-    void Link(const std::string& name, const std::string& target) {
-        if (::symlink(target.c_str(), (path + "/" + name).c_str()) == 0) names_.push_back(name);
-    }
-    std::string path;
-
-  private:
-    std::vector<std::string> names_;
-};
 
 // A device 13 (56K) on COM7 holding an older program, and the delivery of
 // the newer one on isp-cli.
@@ -121,7 +101,8 @@ TEST(Terminal, ContinueQuestionYesNoAndEmptyAnswer) {
 TEST(Terminal, WithoutATerminalTheQuestionIsNoAndTheRunEnds) {
     Bench bench;
     ASSERT_TRUE(bench.station.Ready());
-    TerminalSession cli(bench.delivery, {"7"}, bench.ports.path, false);
+    TerminalSession cli(bench.delivery, {"7"}, bench.ports.path,
+                        TerminalSession::Start::WithoutTerminalInput);
     EXPECT_EQ(cli.Finish(kLimit), 6) << cli.terminal << cli.log;
     EXPECT_NE(cli.log.find("No (no terminal)"), std::string::npos) << cli.log;
     bench.Holds(bench.older);

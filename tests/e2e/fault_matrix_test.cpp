@@ -130,37 +130,6 @@ constexpr uint32_t kLateByMs = 400;
 // Kind137351 that is about 69 s; the compare's five restarts about 55 s.
 constexpr int kRunBoundSeconds = 120;
 
-// The program: a header program of the kind.  Kind512K keeps only its first
-// 64 blocks (the header is in block 0) so that its runs stay short; the
-// erase still has to clear the whole older program.
-Bytes Program(const Kind& k) {
-    Bytes image = HeaderProgram(k.kind, k.device, "1.05 2010-01-01", 7);
-    if (k.kind == ImageKind::Kind512K)
-        image.replace(64 * 128, image.size() - 64 * 128, image.size() - 64 * 128, '\xFF');
-    return image;
-}
-
-// Another program in every block the update writes.
-Bytes OlderProgram(const Kind& k, const Bytes& program) {
-    Bytes older = program;
-    const WrittenRange range = WrittenPart(k.kind);
-    const Bytes other = HeaderProgram(k.kind, k.device, "1.04 2009-01-01", 99);
-    older.replace(range.first, range.end - range.first,
-                  other.substr(range.first, range.end - range.first));
-    return older;
-}
-
-// Blocks the programming writes: those not all 0xFF (Kind137351 writes every one).
-uint32_t WrittenBlocks(const Kind& k, const Bytes& program) {
-    const WrittenRange range = WrittenPart(k.kind);
-    uint32_t count = 0;
-    for (std::size_t at = range.first; at < range.end; at += 128)
-        if (k.kind == ImageKind::Kind137351 ||
-            program.substr(at, 128).find_first_not_of('\xFF') != std::string::npos)
-            ++count;
-    return count;
-}
-
 // Where isp-sim places the fault (docs/isp-sim.md).
 std::string Place(const Kind& k, Phase phase, const Bytes& program) {
     const WrittenRange range = WrittenPart(k.kind);
@@ -179,7 +148,7 @@ std::string Place(const Kind& k, Phase phase, const Bytes& program) {
         case Phase::BlankCheck:
             return "0x95";
         case Phase::Programming:
-            return "##" + std::to_string(WrittenBlocks(k, program) / 2);
+            return "##" + std::to_string(WrittenBlocks(k.kind, program) / 2);
         case Phase::Verify:
             return "L#" + std::to_string(k.earlierBlockChecks + blocks / 2);
         case Phase::Restart:
@@ -420,8 +389,10 @@ class FaultMatrix : public ::testing::TestWithParam<Part> {};
 
 TEST_P(FaultMatrix, EachFaultAtEachPhase) {
     const Kind& k = GetParam().kind;
-    const Bytes program = Program(k);
-    const Bytes older = OlderProgram(k, program);
+    // Kind512K's program is short, but the erase still has to clear the
+    // whole older program.
+    const Bytes program = ShortProgram(k.kind, k.device, "1.05 2010-01-01", 7);
+    const Bytes older = OlderProgram(k.kind, k.device, program, 99);
 
     std::vector<CaseRun> cases;
     for (Fault fault : GetParam().faults)

@@ -98,28 +98,6 @@ const Case kCases[] = {
     {&kKind137351, "mute@3", 4, false},
 };
 
-// The program: Kind512K keeps only its first 64 blocks (the header is in
-// block 0) so that its runs stay short.
-Bytes Program(const Kind& k) {
-    Bytes image = HeaderProgram(k.kind, k.device, "1.05 2010-01-01", 71);
-    if (k.kind == ImageKind::Kind512K)
-        image.replace(64 * 128, image.size() - 64 * 128, image.size() - 64 * 128, '\xFF');
-    return image;
-}
-
-// Another program in every block the update writes.  Kind137351's device
-// holds other option bytes (the first one not above 3, so no restart is
-// needed to unprotect it), so the run writes them with "3".
-Bytes OlderProgram(const Kind& k, const Bytes& program) {
-    Bytes older = program;
-    const WrittenRange range = WrittenPart(k.kind);
-    const Bytes other = HeaderProgram(k.kind, k.device, "1.04 2009-01-01", 72);
-    older.replace(range.first, range.end - range.first,
-                  other.substr(range.first, range.end - range.first));
-    if (k.kind == ImageKind::Kind137351) older[kOptionBytesOffset + 3] = '\x55';
-    return older;
-}
-
 struct CaseRun {
     const Case* c;
     Bytes program, older;
@@ -168,8 +146,13 @@ TEST(FaultPhases, FaultsAtTheCommandsOnlySomeKindsSend) {
     for (const Case& c : kCases) {
         CaseRun r;
         r.c = &c;
-        r.program = Program(*c.kind);
-        r.older = OlderProgram(*c.kind, r.program);
+        const Kind& k = *c.kind;
+        r.program = ShortProgram(k.kind, k.device, "1.05 2010-01-01", 71);
+        r.older = OlderProgram(k.kind, k.device, r.program, 72);
+        // Kind137351's device holds other option bytes (the first one not
+        // above 3, so no restart is needed to unprotect it), so the run
+        // writes them with "3".
+        if (k.kind == ImageKind::Kind137351) r.older[kOptionBytesOffset + 3] = '\x55';
         runs.push_back(std::move(r));
     }
     // The silent cases first, so that the quick ones fill the time beside them.

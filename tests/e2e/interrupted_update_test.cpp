@@ -43,26 +43,6 @@ const Case kCases[] = {
 // The bound on each run; the silent first run waits out the tool's repeats.
 constexpr int kRunBoundSeconds = 180;
 
-// Kind512K keeps only its first 64 blocks (the header is in block 0), so that
-// its runs stay short; the erase still clears the whole older program.
-Bytes Program(const Case& c, const char* versionDate, uint32_t seed) {
-    Bytes image = HeaderProgram(c.kind, c.device, versionDate, seed);
-    if (c.kind == ImageKind::Kind512K)
-        image.replace(64 * 128, image.size() - 64 * 128, image.size() - 64 * 128, '\xFF');
-    return image;
-}
-
-// The blocks the update writes: those not all 0xFF (Kind137351 writes all).
-uint32_t WrittenBlocks(const Case& c, const Bytes& program) {
-    const WrittenRange range = WrittenPart(c.kind);
-    uint32_t count = 0;
-    for (std::size_t at = range.first; at < range.end; at += 128)
-        if (c.kind == ImageKind::Kind137351 ||
-            program.substr(at, 128).find_first_not_of('\xFF') != std::string::npos)
-            ++count;
-    return count;
-}
-
 Bytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -139,13 +119,14 @@ class InterruptedUpdate : public ::testing::TestWithParam<Case> {};
 // the device is programmed: 6, the success line, the memory holds the program.
 TEST_P(InterruptedUpdate, TheNextRunInRestartModeFinishesIt) {
     const Case& c = GetParam();
-    const Bytes program = Program(c, "1.05 2010-01-01", 31);
+    const Bytes program = ShortProgram(c.kind, c.device, "1.05 2010-01-01", 31);
     Bytes older = program;
     const WrittenRange range = WrittenPart(c.kind);
-    const Bytes other = Program(c, "1.04 2009-01-01", 32);
+    // The older program is short too: the erase has less to clear.
+    const Bytes other = ShortProgram(c.kind, c.device, "1.04 2009-01-01", 32);
     older.replace(range.first, range.end - range.first,
                   other.substr(range.first, range.end - range.first));
-    const std::string silent = "mute@##" + std::to_string(WrittenBlocks(c, program) / 2);
+    const std::string silent = "mute@##" + std::to_string(WrittenBlocks(c.kind, program) / 2);
     Station station({"--device", std::to_string(c.device), "--kind", c.simKind, "--fault", silent,
                      "--trace", "@/sim.trace"},
                     older);

@@ -32,6 +32,32 @@ WrittenRange WrittenPart(ImageKind kind) {
     }
 }
 
+Bytes ShortProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed) {
+    Bytes image = HeaderProgram(kind, device, versionDate, seed);
+    if (kind == ImageKind::Kind512K)
+        image.replace(64 * 128, image.size() - 64 * 128, image.size() - 64 * 128, '\xFF');
+    return image;
+}
+
+Bytes OlderProgram(ImageKind kind, uint8_t device, const Bytes& program, uint32_t seed) {
+    Bytes older = program;
+    const WrittenRange range = WrittenPart(kind);
+    const Bytes other = HeaderProgram(kind, device, "1.04 2009-01-01", seed);
+    older.replace(range.first, range.end - range.first,
+                  other.substr(range.first, range.end - range.first));
+    return older;
+}
+
+uint32_t WrittenBlocks(ImageKind kind, const Bytes& program) {
+    const WrittenRange range = WrittenPart(kind);
+    uint32_t count = 0;
+    for (std::size_t at = range.first; at < range.end; at += 128)
+        if (kind == ImageKind::Kind137351 ||
+            program.substr(at, 128).find_first_not_of('\xFF') != std::string::npos)
+            ++count;
+    return count;
+}
+
 bool HoldsProgram(const Bytes& memory, const Bytes& program, ImageKind kind, uint8_t device,
                   std::string& why) {
     const WrittenRange range = WrittenPart(kind);

@@ -23,6 +23,19 @@ struct WrittenRange {
 };
 WrittenRange WrittenPart(ImageKind kind);
 
+// HeaderProgram, except that a Kind512K image keeps only its first 64 blocks
+// (the header is in block 0), so that its runs stay short.
+Bytes ShortProgram(ImageKind kind, uint8_t device, const std::string& versionDate, uint32_t seed);
+
+// program with another one (a whole HeaderProgram of version 1.04
+// 2009-01-01) in every block the update writes: what the device holds before
+// the update, so that the erase has to clear all of it.
+Bytes OlderProgram(ImageKind kind, uint8_t device, const Bytes& program, uint32_t seed);
+
+// The blocks the update writes: those not all 0xFF (Kind137351 writes every
+// one).
+uint32_t WrittenBlocks(ImageKind kind, const Bytes& program);
+
 // Whether memory holds program in the part the kind writes; for the
 // synopsis boards (codes 6, 57) the random pair at 0x3FFC may differ, as
 // long as it holds two bytes and their complements.

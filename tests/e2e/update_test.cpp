@@ -49,11 +49,7 @@ TEST_P(EveryKind, UpdatesAndThenFindsTheSameProgram) {
     const Bytes program = HeaderProgram(c.kind, c.device, "1.05 2010-01-01", 7);
     // Another program in every block the update writes; what lies outside
     // them (the header and signature table of two kinds) the device keeps.
-    Bytes older = program;
-    const WrittenRange range = WrittenPart(c.kind);
-    const Bytes other = HeaderProgram(c.kind, c.device, "1.04 2009-01-01", 99);
-    older.replace(range.first, range.end - range.first,
-                  other.substr(range.first, range.end - range.first));
+    const Bytes older = OlderProgram(c.kind, c.device, program, 99);
     std::vector<std::string> args{"--device", std::to_string(c.device), "--kind", c.simKind};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Station station(LateFirstAnswer(args), older);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "concurrent_appends.h"
 #include "run/run_report.h"
-#include "split_line_write.h"
 #include "test_files.h"
 #include "test_package.h"
 
@@ -24,16 +24,11 @@ using ReportFolder = TempFolder;
 // stdio buffer) to one file at once: every line arrives whole, also when
 // each line goes out in two writes.
 TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
-    const struct {
-        const char* name;
-        platform::LineWrite lineWrite;
-    } writes[] = {{"one write", nullptr}, {"two writes", SplitLineWrite()}};
-    for (const auto& write : writes) {
+    for (const LineWriteCase& write : LineWriteCases()) {
         SCOPED_TRACE(write.name);
         ReportFolder folder;
         const std::string path = folder.Path("report.jsonl");
         constexpr int kWriters = 4, kLinesEach = 40;
-        constexpr std::size_t kLength = 20000;
         std::vector<pid_t> children;
         for (int w = 0; w < kWriters; ++w) {
             const pid_t pid = ::fork();
@@ -41,9 +36,7 @@ TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
                 std::string error;
                 bool ok = true;
                 for (int i = 0; i < kLinesEach; ++i)
-                    ok = AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
-                                         error, write.lineWrite) &&
-                         ok;
+                    ok = AppendWholeLine(path, AppendersLine(w), error, write.lineWrite) && ok;
                 ::_exit(ok ? 0 : 1);
             }
             ASSERT_GT(pid, 0);
@@ -54,16 +47,7 @@ TEST(AppendWholeLine, ConcurrentAppendersLeaveOnlyWholeLines) {
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        const std::vector<std::string> lines = FileLines(path);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
-        int perWriter[kWriters] = {};
-        for (const std::string& line : lines) {
-            ASSERT_EQ(line.size(), kLength);
-            const char c = line.front();
-            ASSERT_EQ(line.find_first_not_of(c), std::string::npos) << "lines interleaved";
-            ++perWriter[c - 'a'];
-        }
-        for (int n : perWriter) EXPECT_EQ(n, kLinesEach);
+        ExpectWholeLines(path, kWriters, kLinesEach);
     }
 }
 

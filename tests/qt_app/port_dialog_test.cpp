@@ -17,7 +17,7 @@
 #include "qt_app/port_dialog_controls.h"
 #include "scripted_operator.h"
 
-using isp::serial::PortDialog;
+using isp::PortDialog;
 using isp::serial::PortEnvironment;
 
 // The port buttons' captions at the moment the dialog shows.

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "boot_loader.h"
+#include "concurrent_appends.h"
 #include "package/device_table.h"
 #include "package_file.h"
 #include "run/run_report_json.h"
 #include "run/run_steps.h"
 #include "run_fixture.h"
-#include "split_line_write.h"
 
 namespace isp::test {
 namespace {
@@ -218,35 +218,23 @@ using ReportFolder = TempFolder;
 // to one file at once: every line arrives whole, also when each line goes
 // out in two writes.  (Processes: tests/posix.)
 TEST(AppendWholeLine, ConcurrentHandlesLeaveOnlyWholeLines) {
-    const struct {
-        const char* name;
-        platform::LineWrite lineWrite;
-    } writes[] = {{"one write", nullptr}, {"two writes", SplitLineWrite()}};
-    for (const auto& write : writes) {
+    for (const LineWriteCase& write : LineWriteCases()) {
         SCOPED_TRACE(write.name);
         ReportFolder folder;
         const std::string path = folder.Path("report.jsonl");
         constexpr int kWriters = 4, kLinesEach = 25;
-        constexpr std::size_t kLength = 20000;
         std::vector<std::thread> writers;
         std::atomic<int> failures{0};
         for (int w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
                 std::string error;
                 for (int i = 0; i < kLinesEach; ++i)
-                    if (!AppendWholeLine(path, std::string(kLength, static_cast<char>('a' + w)),
-                                         error, write.lineWrite))
+                    if (!AppendWholeLine(path, AppendersLine(w), error, write.lineWrite))
                         ++failures;
             });
         for (std::thread& t : writers) t.join();
         EXPECT_EQ(failures, 0);
-        const std::vector<std::string> lines = FileLines(path);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLinesEach));
-        for (const std::string& line : lines) {
-            ASSERT_EQ(line.size(), kLength);
-            ASSERT_EQ(line.find_first_not_of(line.front()), std::string::npos)
-                << "lines interleaved";
-        }
+        ExpectWholeLines(path, kWriters, kLinesEach);
     }
 }
 

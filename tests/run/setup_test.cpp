@@ -378,6 +378,9 @@ TEST(SetUp, UnattendedPortCheck) {
         EXPECT_EQ(r.session.SessionResult, c.result);
         EXPECT_EQ(line.initDivisors, c.divisors);
         EXPECT_EQ(r.window.quitRequested, c.result == 2);
+        // What did not open is said on standard error, for the script.
+        EXPECT_EQ(r.op.errors, c.result == 2 ? std::vector<std::string>{"isp: COM9: no such port\n"}
+                                             : std::vector<std::string>{});
         EXPECT_TRUE(line.writes.empty());  // the device is not touched
     }
 }

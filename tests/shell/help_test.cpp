@@ -84,8 +84,8 @@ TEST(HelpTest, HelpShowsUsageAndTheWordsAnOperatorLooksFor) {
           "QT_QPA_PLATFORM"}},
         {"isp-cli",
          ISP_CLI_EXECUTABLE,
-         {"usage: isp-cli [PORT [MODE]] | isp-cli RST | isp-cli OVERWRITE | isp-cli --help | "
-          "isp-cli --version",
+         {"usage: isp-cli [PORT [MODE]] | isp-cli RST | isp-cli OVERWRITE |\n"
+          "       isp-cli --help | isp-cli --version",
           "without a window", "Ctrl+C", "1 to 256", "/dev/ttyUSB0", "FULLAUTODEFAULT ",
           "  0  nothing was run", "  4  ", "  6  finished", "ISP_PORT_DIR", "ISP_TRACE",
           "ISP_REPORT", "systemd-inhibit --what=sleep:shutdown --mode=block"}},
@@ -104,6 +104,18 @@ TEST(HelpTest, HelpShowsUsageAndTheWordsAnOperatorLooksFor) {
         EXPECT_EQ(a.code, 0);
         for (const std::string& word : c.words)
             EXPECT_NE(a.output.find(word), std::string::npos) << "missing: " << word;
+    }
+}
+
+// The two front ends' help is read on a terminal of 80 columns: no line of
+// it wraps there.
+TEST(HelpTest, FrontEndHelpFitsEightyColumns) {
+    for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+        SCOPED_TRACE(p.name);
+        const Answer a = RunCommand(std::string(p.path) + " --help");
+        std::size_t at = 0;
+        for (std::size_t end; (end = a.output.find('\n', at)) != std::string::npos; at = end + 1)
+            EXPECT_LE(end - at, 80u) << a.output.substr(at, end - at);
     }
 }
 

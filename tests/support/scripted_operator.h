@@ -31,6 +31,9 @@ class ScriptedOperator : public Operator {
     std::vector<ChoiceRequest> choices;
     std::deque<ChoiceAnswer> choiceAnswers;
 
+    // Texts for standard error, in order.
+    std::vector<std::string> errors;
+
     // Virtual clock: every ProcessMessages call advances it by pumpStepMs.
     uint32_t now = 0;
     uint32_t pumpStepMs = 1;
@@ -58,6 +61,7 @@ class ScriptedOperator : public Operator {
         log.clear();
     }
     void AddLine(const std::string& text) override { log.push_back({text, "", -100}); }
+    void WriteError(const std::string& text) override { errors.push_back(text); }
     void SetStatus(const std::string& text, int) override {
         if (!log.empty()) log.back().status = text;
     }
