@@ -359,6 +359,28 @@ void Check(const Kind& k, const Bytes& program, const Bytes& older, CaseRun& c) 
     }
 }
 
+// isp-sim's trace once it has caught up with the tool: the emulator notes
+// the tool's close of the port after everything the tool sent before it, so
+// the trace is whole when every "port opened" has its "port closed".  An
+// emulator held up on a busy machine writes its lines late, and a trace read
+// as the tool ends would miss the very silence that shows the delay.
+std::string SettledTrace(const Station& station) {
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    std::string trace = station.sim.ReadFile("sim.trace");
+    for (int waited = 0; waited < 10000; waited += 20) {
+        if (count(trace, "-- port opened") <= count(trace, "-- port closed")) break;
+        ::usleep(20000);
+        trace = station.sim.ReadFile("sim.trace");
+    }
+    return trace;
+}
+
 // One test: a kind under half of the faults at every phase (the matrix is
 // split so that the two halves of the heaviest kind can run side by side).
 struct Part {
@@ -436,10 +458,9 @@ TEST_P(FaultMatrix, EachFaultAtEachPhase) {
             if (!c.started || c.finished) continue;
             if (c.run.Poll(0) && c.run.Elapsed() <= kRunBoundSeconds) continue;
             c.out = c.run.Finish(kRunBoundSeconds);
-            const std::string delay =
-                !c.rerun && SafeButUnexpected(c)
-                    ? MachineDelayInTrace(c.station->sim.ReadFile("sim.trace"))
-                    : std::string();
+            const std::string delay = !c.rerun && SafeButUnexpected(c)
+                                          ? MachineDelayInTrace(SettledTrace(*c.station))
+                                          : std::string();
             if (!delay.empty()) {
                 std::cout << "[matrix] " << k.name << " | " << Name(c.fault) << " | "
                           << Name(c.phase) << " | " << c.faultText << " | exit " << c.out.code
