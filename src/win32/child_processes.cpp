@@ -124,7 +124,7 @@ bool Complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, DWORD& n) {
 
 struct Child {
     HANDLE process = nullptr;
-    bool running = true;  // not yet reported ended
+    bool running = true;          // not yet reported ended
     std::atomic<int> readers{0};  // its pipes not yet drained
     std::thread reader;
     std::thread eventsReader;

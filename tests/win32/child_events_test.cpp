@@ -89,8 +89,7 @@ std::map<int, Heard> Follow(ChildProcesses& children, uint32_t boundMs) {
 
 int StartChild(ChildProcesses& children, const std::string& role, const std::string& events) {
     std::string failure;
-    const int child =
-        children.Start({OwnPath()}, {{"ISP_TEST_CHILD", role}}, events, failure);
+    const int child = children.Start({OwnPath()}, {{"ISP_TEST_CHILD", role}}, events, failure);
     EXPECT_GE(child, 0) << failure;
     return child;
 }
@@ -157,9 +156,9 @@ TEST(ChildEvents, WithoutAnEventsSettingNoPipe) {
 TEST(ChildEvents, TheEventFileWritesToANamedPipe) {
     const std::wstring name =
         L"\\\\.\\pipe\\isp-event-file-test-" + std::to_wstring(::GetCurrentProcessId());
-    const HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
-                                             PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                             4096, 0, nullptr);
+    const HANDLE server =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                           PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE) << ::GetLastError();
     std::string error;
     std::string path(name.begin(), name.end());
@@ -174,9 +173,9 @@ TEST(ChildEvents, TheEventFileWritesToANamedPipe) {
     EXPECT_EQ(std::string(buffer, n), "{\"event\":\"start\"}\n");
     ::CloseHandle(server);
     // What the C runtime's append does with a pipe, for the record.
-    const HANDLE again = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
-                                            PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                            4096, 0, nullptr);
+    const HANDLE again =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                           PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 4096, 0, nullptr);
     std::FILE* plain = _wfopen(name.c_str(), L"ab");
     const DWORD plainError = ::GetLastError();
     bool written = false;
@@ -193,9 +192,8 @@ TEST(ChildEvents, KillingAChildWaitingOnItsPipeEndsItsReaders) {
     auto children = OpenChildProcesses();
     std::string failure;
     // Killed while it sleeps before opening its pipe: the readers end too.
-    ASSERT_GE(children->Start({OwnPath()}, {{"ISP_TEST_CHILD", "late"}}, "ISP_TEST_EVENTS",
-                              failure),
-              0)
+    ASSERT_GE(
+        children->Start({OwnPath()}, {{"ISP_TEST_CHILD", "late"}}, "ISP_TEST_EVENTS", failure), 0)
         << failure;
     const uint32_t start = TickCount();
     children->KillAll();

@@ -112,8 +112,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stderr);
 
     if (::WaitForSingleObject(info.hProcess, boundMs) != WAIT_OBJECT_0) {
-        std::fprintf(stderr, "ctrl-c: the program still runs after %lu s; ended\n",
-                     boundMs / 1000);
+        std::fprintf(stderr, "ctrl-c: the program still runs after %lu s; ended\n", boundMs / 1000);
         ::TerminateProcess(info.hProcess, 124);
         ::WaitForSingleObject(info.hProcess, 10000);
         return 124;
